@@ -1,0 +1,124 @@
+// The records a command travels in between the bridge and the operations:
+// what an operation receives (`CommandCall`) and the one way back
+// (`CommandReply`), plus the interface every operation group implements.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/protocol.h"
+#include "core/result.h"
+
+namespace tessery {
+
+using Json = nlohmann::json;
+
+struct CommandGrant;  // context/permission_set.h
+
+// The arguments of a command: a JSON value (named arguments) or one raw byte
+// block, whose further values travel as request headers.
+class CommandBody {
+ public:
+  CommandBody() : value_(Json::object()) {}
+  static CommandBody from_json(Json value) { return CommandBody(std::move(value)); }
+  static CommandBody from_bytes(std::string bytes) { return CommandBody(Raw{std::move(bytes)}); }
+
+  bool is_raw() const { return std::holds_alternative<Raw>(value_); }
+  // REQUIRES: !is_raw()
+  const Json& json() const { return std::get<Json>(value_); }
+  // REQUIRES: is_raw()
+  const std::string& bytes() const { return std::get<Raw>(value_).bytes; }
+
+ private:
+  struct Raw {
+    std::string bytes;
+  };
+  explicit CommandBody(Json v) : value_(std::move(v)) {}
+  explicit CommandBody(Raw r) : value_(std::move(r)) {}
+  std::variant<Json, Raw> value_;
+};
+
+// One answer: success with a JSON text, success with raw bytes, or failure
+// with a JSON value (as a rule a JSON string holding the error text).
+struct CommandAnswer {
+  enum class Kind { Json, Bytes, Failure };
+  Kind kind = Kind::Json;
+  std::string data;  // Json: the JSON text; Bytes: the raw bytes; Failure: the JSON text of the value
+
+  static CommandAnswer json_text(std::string text) { return {Kind::Json, std::move(text)}; }
+  static CommandAnswer value(const Json& v) { return {Kind::Json, v.dump()}; }
+  static CommandAnswer bytes(std::string raw) { return {Kind::Bytes, std::move(raw)}; }
+  static CommandAnswer failure(const Json& v) { return {Kind::Failure, v.dump()}; }
+  bool ok() const { return kind != Kind::Failure; }
+};
+
+// The transport's answer function: view label, command name, answer, success
+// and error callback numbers.
+using AnswerSink = std::function<void(const std::string& view, const std::string& command,
+                                      CommandAnswer answer, std::uint32_t callback,
+                                      std::uint32_t error)>;
+
+// The way back for one request. Copies share one state; the first answer from
+// any copy, on any thread, consumes it and later answers are dropped.
+class CommandReply {
+ public:
+  CommandReply() = default;
+  CommandReply(std::string view, std::string command, std::uint32_t callback, std::uint32_t error,
+               AnswerSink sink);
+
+  void answer(CommandAnswer answer);
+  void answer_value(const Json& value) { answer(CommandAnswer::value(value)); }
+  void answer_bytes(std::string bytes) { answer(CommandAnswer::bytes(std::move(bytes))); }
+  // A text becomes a JSON string.
+  void answer_error(const Json& value) { answer(CommandAnswer::failure(value)); }
+  void answer_error(std::string_view text) { answer_error(Json(std::string(text))); }
+  // Answers with the value, or with the error's text as a failure.
+  void answer_result(const Result<Json>& result);
+
+  bool answered() const;
+  const std::string& command() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// The message part of a command as an operation sees it.
+struct CommandMessage {
+  std::string webview;  // label of the sending view ("main")
+  std::string command;  // the operation name for a group command; the whole name for a bare one
+  CommandBody body;
+  HeaderList headers;
+};
+
+// What an operation receives.
+struct CommandCall {
+  CommandMessage message;
+  CommandReply reply;
+  // The grants the permission test matched, in stored order. They point into
+  // the authority's permission set, which lives as long as the process.
+  std::vector<const CommandGrant*> grants;
+};
+
+// An operation group, registered by name. The bridge calls `handle` on the
+// main thread; a group that takes the operation answers through the call's
+// reply, at once or later from a task.
+class OperationGroup {
+ public:
+  virtual ~OperationGroup() = default;
+  virtual std::string name() const = 0;
+  // Runs the group's own set-up, once, at its first initialisation.
+  virtual Result<void> initialise(const Json& /*settings*/) { return {}; }
+  // Returns whether the group took the operation.
+  virtual bool handle(std::string_view operation, CommandCall& call) = 0;
+  // The group's start-up script for every document, or empty.
+  virtual std::string init_script() const { return {}; }
+};
+
+}  // namespace tessery
