@@ -41,7 +41,7 @@ void CommandReply::answer_result(const Result<Json>& result) {
   if (result.ok()) {
     answer_value(result.value());
   } else {
-    answer_error(result.error().message);
+    answer_error_text(result.error().message);
   }
 }
 

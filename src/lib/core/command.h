@@ -75,9 +75,9 @@ class CommandReply {
   void answer(CommandAnswer answer);
   void answer_value(const Json& value) { answer(CommandAnswer::value(value)); }
   void answer_bytes(std::string bytes) { answer(CommandAnswer::bytes(std::move(bytes))); }
-  // A text becomes a JSON string.
+  // A failure with a JSON value; `answer_error_text` sends a text as a JSON string.
   void answer_error(const Json& value) { answer(CommandAnswer::failure(value)); }
-  void answer_error(std::string_view text) { answer_error(Json(std::string(text))); }
+  void answer_error_text(std::string_view text) { answer_error(Json(std::string(text))); }
   // Answers with the value, or with the error's text as a failure.
   void answer_result(const Result<Json>& result);
 
