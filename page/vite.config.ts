@@ -3,7 +3,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 
 export default defineConfig({
-  root: __dirname,
+  root: import.meta.dirname,
   plugins: [react()],
   build: {
     outDir: "dist",
@@ -14,7 +14,7 @@ export default defineConfig({
     modulePreload: { polyfill: false },
   },
   test: {
-    root: __dirname,
+    root: import.meta.dirname,
     environment: "jsdom",
     globals: true,
     setupFiles: ["./src/test/setup.ts"],

@@ -4,7 +4,7 @@ import { defineConfig } from "vitest/config";
 // Chromium through playwright-core), with real layout and pointer events.
 export default defineConfig({
   test: {
-    root: __dirname,
+    root: import.meta.dirname,
     environment: "node",
     include: ["**/*.test.ts"],
     testTimeout: 60_000,

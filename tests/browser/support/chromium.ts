@@ -1,14 +1,10 @@
 // Starts Debian's Chromium headless for a test file. The flags keep it off
 // the network, which this machine does not have.
 import { chromium, type Browser } from "playwright-core";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 
 export const CHROMIUM_PATH = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
 
 export async function launchChromium(): Promise<Browser> {
-  const profile = mkdtempSync(join(tmpdir(), "tessery-chromium-"));
   return chromium.launch({
     executablePath: CHROMIUM_PATH,
     headless: true,
@@ -20,7 +16,6 @@ export async function launchChromium(): Promise<Browser> {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
-      `--user-data-dir=${profile}`,
     ],
   });
 }
