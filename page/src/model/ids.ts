@@ -1,0 +1,4 @@
+/** A fresh random version-4 UUID, lower case. Ids are unique across the tree only because of this. */
+export function newId(): string {
+  return crypto.randomUUID();
+}

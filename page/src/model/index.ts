@@ -1,0 +1,18 @@
+// The board's data model: records, colours, defaults, container ids, and the operations on the
+// immutable item tree. Other modules import from here.
+export type {
+  AppData,
+  BoardGroup,
+  BoardItem,
+  BoardRow,
+  GroupItem,
+  LinkKind,
+  RowItem,
+  RowType,
+  Theme,
+} from "./types";
+export { GROUP_COLORS, NEUTRAL_COLORS, SWATCH_COLORS } from "./colors";
+export { newId } from "./ids";
+export { ROOT_CONTAINER_ID, containerItems } from "./container";
+export type { ContainerId } from "./container";
+export { defaultAppData, defaultBoard } from "./defaults";
