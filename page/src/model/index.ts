@@ -16,3 +16,21 @@ export { newId } from "./ids";
 export { ROOT_CONTAINER_ID, containerItems } from "./container";
 export type { ContainerId } from "./container";
 export { defaultAppData, defaultBoard } from "./defaults";
+export {
+  countGroups,
+  countRows,
+  findGroup,
+  findRow,
+  groupContainsGroup,
+  insertAfter,
+  insertAt,
+  itemId,
+  listGroupsWithDepth,
+  mapGroup,
+  mapRow,
+  structureKey,
+  takeItem,
+  withoutGroup,
+  withoutRow,
+} from "./tree";
+export type { GroupAtDepth, TakenItem } from "./tree";
