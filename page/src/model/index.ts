@@ -34,3 +34,18 @@ export {
   withoutRow,
 } from "./tree";
 export type { GroupAtDepth, TakenItem } from "./tree";
+export {
+  addChecklistRowAfter,
+  addGroup,
+  addRow,
+  duplicateRow,
+  insertRowAfter,
+  patchGroup,
+  removeGroup,
+  removeRow,
+  setRowColor,
+  setRowField,
+  toggleChecked,
+  toggleCollapsed,
+} from "./boardOps";
+export type { GroupPatch, RowTextField } from "./boardOps";
