@@ -1,0 +1,22 @@
+export {
+  HostUnavailableError,
+  currentWindowLabel,
+  invoke,
+  transformCallback,
+  type HostEventInternals,
+  type HostInternals,
+  type HostMetadata,
+  type InvokeArgs,
+  type InvokeOptions,
+} from "./bridge";
+export {
+  currentWindow,
+  listen,
+  unlisten,
+  type EventHandler,
+  type HostEventTarget,
+  type HostEvent,
+  type HostWindow,
+  type ListenOptions,
+  type UnlistenFn,
+} from "./event";
