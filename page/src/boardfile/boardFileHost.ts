@@ -1,0 +1,98 @@
+import { currentWindowLabel, invoke, listen } from "./hostBindings";
+
+/** The base-directory code of the application's per-user local-data folder. */
+export const APP_LOCAL_DATA = 15;
+
+/** How a write treats a file that is already there. */
+export enum ExistingFile {
+  /** Empty it and write the new content. */
+  Replace,
+  /** Refuse the write and leave the file alone. */
+  Keep,
+}
+
+/** What the listener of a close request is handed. */
+export interface CloseRequestedEvent {
+  /** Tells the binding that the listener destroys the window itself. */
+  preventDefault(): void;
+}
+
+/**
+ * Every host operation that loading and saving the board use. All of them answer asynchronously;
+ * a failure rejects the promise (the caller drops it).
+ */
+export interface BoardFileHost {
+  /** Whether `name` exists in the local-data folder. */
+  exists(name: string): Promise<boolean>;
+  /** The bytes of `name` in the local-data folder, unchanged. */
+  readFile(name: string): Promise<Uint8Array>;
+  /** Creates the local-data folder and any missing parent; succeeds when it exists. */
+  createDataFolder(): Promise<void>;
+  /** Writes `bytes` as the whole content of `name` in the local-data folder. */
+  writeFile(name: string, bytes: Uint8Array, existing: ExistingFile): Promise<void>;
+  /**
+   * Subscribes `listener` to the close requests of this window; resolves with the function that
+   * ends the subscription. Once the listener's promise settles the window is destroyed, unless the
+   * listener called `preventDefault`.
+   */
+  onCloseRequested(listener: (event: CloseRequestedEvent) => Promise<void>): Promise<() => void>;
+  /** Destroys this window without a further close request. */
+  destroyWindow(): Promise<void>;
+}
+
+const CLOSE_REQUESTED = "host://close-requested";
+
+function fileArgs(name: string) {
+  return { path: name, options: { baseDir: APP_LOCAL_DATA } };
+}
+
+function asBytes(answer: unknown): Uint8Array {
+  // A raw answer arrives as an ArrayBuffer over the command origin and as a list of byte values
+  // over the message channel.
+  if (answer instanceof ArrayBuffer) return new Uint8Array(answer);
+  if (ArrayBuffer.isView(answer)) {
+    return new Uint8Array(answer.buffer, answer.byteOffset, answer.byteLength);
+  }
+  if (Array.isArray(answer)) return Uint8Array.from(answer as number[]);
+  throw new Error("the host answered a file read with something other than bytes");
+}
+
+/** The host operations of the real program. */
+export const boardFileHost: BoardFileHost = {
+  async exists(name) {
+    return (await invoke("plugin:fs|exists", fileArgs(name))) === true;
+  },
+  async readFile(name) {
+    return asBytes(await invoke("plugin:fs|read_text_file", fileArgs(name)));
+  },
+  async createDataFolder() {
+    await invoke("plugin:fs|mkdir", {
+      path: ".",
+      options: { baseDir: APP_LOCAL_DATA, recursive: true },
+    });
+  },
+  async writeFile(name, bytes, existing) {
+    const options =
+      existing === ExistingFile.Keep
+        ? { baseDir: APP_LOCAL_DATA, createNew: true }
+        : { baseDir: APP_LOCAL_DATA };
+    await invoke("plugin:fs|write_text_file", bytes, {
+      headers: { path: encodeURIComponent(name), options: JSON.stringify(options) },
+    });
+  },
+  onCloseRequested(listener) {
+    const label = currentWindowLabel();
+    return listen(
+      CLOSE_REQUESTED,
+      async () => {
+        let prevented = false;
+        await listener({ preventDefault: () => (prevented = true) });
+        if (!prevented) await boardFileHost.destroyWindow();
+      },
+      { kind: "Window", label },
+    );
+  },
+  async destroyWindow() {
+    await invoke("plugin:window|destroy", { label: currentWindowLabel() });
+  },
+};

@@ -1,0 +1,104 @@
+import { useEffect, useRef } from "react";
+import type { AppData, BoardItem, Theme } from "../model";
+import { loadAppData, saveNow, Saving } from "./boardFile";
+import { boardFileHost, type BoardFileHost } from "./boardFileHost";
+
+/** How long after the last change the board is saved. */
+export const SAVE_DEBOUNCE_MS = 500;
+
+/** The board view's state that the board file reads. */
+export interface BoardFileState extends AppData {
+  /** The load at start has ended, whatever its outcome. */
+  readonly loaded: boolean;
+}
+
+/** The board view's setters that the load calls, all in one update. */
+export interface BoardFileSetters {
+  setAppTitle(value: string): void;
+  setItems(value: readonly BoardItem[]): void;
+  setTheme(value: Theme): void;
+  setRowScale(value: number): void;
+  setDropShadowsEnabled(value: boolean): void;
+  setLoaded(value: true): void;
+}
+
+/**
+ * Loads the board file once after the first render, saves the board `SAVE_DEBOUNCE_MS` after every
+ * render that changed it (and once after the load), and saves it when the window is asked to close
+ * before destroying the window. `host` must stay the same object for the life of the view.
+ */
+export function useBoardFile(
+  state: BoardFileState,
+  setters: BoardFileSetters,
+  host: BoardFileHost = boardFileHost,
+): void {
+  const { appTitle, items, theme, rowScale, dropShadowsEnabled, loaded } = state;
+  const latestAppData = useRef<AppData>(state);
+  const loadedNow = useRef(false);
+  const saving = useRef(Saving.Allowed);
+  const loadStarted = useRef(false);
+  const settersNow = useRef(setters);
+
+  // Declared first so that the effects below always see the record of this render.
+  useEffect(() => {
+    latestAppData.current = { appTitle, items, theme, rowScale, dropShadowsEnabled };
+    loadedNow.current = loaded;
+    settersNow.current = setters;
+  });
+
+  const save = useRef(() =>
+    saving.current === Saving.Allowed
+      ? saveNow(host, () => latestAppData.current)
+      : Promise.resolve(),
+  ).current;
+
+  useEffect(() => {
+    // A ref rather than the effect's own lifetime: the load must run once per view, also when a
+    // development build mounts the effects twice.
+    if (loadStarted.current) return;
+    loadStarted.current = true;
+    void loadAppData(host).then(({ values, saving: outcome }) => {
+      saving.current = outcome;
+      const set = settersNow.current;
+      // One update: these run together in one task, so the first render after the load shows
+      // the loaded board with `loaded` already true.
+      if (values.appTitle !== undefined) set.setAppTitle(values.appTitle);
+      if (values.items !== undefined) set.setItems(values.items);
+      if (values.theme !== undefined) set.setTheme(values.theme);
+      if (values.rowScale !== undefined) set.setRowScale(values.rowScale);
+      if (values.dropShadowsEnabled !== undefined) {
+        set.setDropShadowsEnabled(values.dropShadowsEnabled);
+      }
+      set.setLoaded(true);
+    });
+  }, [host]);
+
+  useEffect(() => {
+    let tornDown = false;
+    let unlisten: (() => void) | null = null;
+    host
+      .onCloseRequested(async (event) => {
+        event.preventDefault();
+        if (loadedNow.current) await save();
+        // A failed destroy leaves the window open; the next close request tries again.
+        await host.destroyWindow().catch(() => {});
+      })
+      .then(
+        (stop) => {
+          if (tornDown) stop();
+          else unlisten = stop;
+        },
+        () => {},
+      );
+    return () => {
+      tornDown = true;
+      unlisten?.();
+    };
+  }, [host, save]);
+
+  useEffect(() => {
+    if (!loaded) return;
+    const timer = setTimeout(() => void save(), SAVE_DEBOUNCE_MS);
+    return () => clearTimeout(timer);
+  }, [loaded, appTitle, items, theme, rowScale, dropShadowsEnabled, save]);
+}
