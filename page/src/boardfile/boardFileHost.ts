@@ -1,4 +1,4 @@
-import { currentWindowLabel, invoke, listen } from "./hostBindings";
+import { currentWindow, currentWindowLabel, invoke } from "../host";
 
 /** The base-directory code of the application's per-user local-data folder. */
 export const APP_LOCAL_DATA = 15;
@@ -80,17 +80,15 @@ export const boardFileHost: BoardFileHost = {
       headers: { path: encodeURIComponent(name), options: JSON.stringify(options) },
     });
   },
-  onCloseRequested(listener) {
-    const label = currentWindowLabel();
-    return listen(
-      CLOSE_REQUESTED,
-      async () => {
-        let prevented = false;
-        await listener({ preventDefault: () => (prevented = true) });
-        if (!prevented) await boardFileHost.destroyWindow();
-      },
-      { kind: "Window", label },
-    );
+  async onCloseRequested(listener) {
+    const unlisten = await currentWindow().listen<null>(CLOSE_REQUESTED, () => {
+      let prevented = false;
+      void listener({ preventDefault: () => (prevented = true) })
+        .catch(() => {})
+        .then(() => (prevented ? undefined : boardFileHost.destroyWindow()))
+        .catch(() => {});
+    });
+    return () => void unlisten().catch(() => {});
   },
   async destroyWindow() {
     await invoke("plugin:window|destroy", { label: currentWindowLabel() });
