@@ -1,13 +1,5 @@
-import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
+import { BoardView } from "./view/BoardView";
 
-function Placeholder() {
-  return <main className="board-shell">Tessery</main>;
-}
-
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <Placeholder />
-  </StrictMode>,
-);
+createRoot(document.getElementById("root")!).render(<BoardView />);

@@ -1,0 +1,77 @@
+// Renders the board view against a fake host bridge, a fake clipboard and a recorded
+// new-window request, so tests see exactly what the page asks of the outside world.
+import { render } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { AppData } from "../model";
+import { BoardView } from "../view/BoardView";
+
+type Handler = (args: unknown) => unknown;
+
+export interface HostCall {
+  readonly cmd: string;
+  readonly args: unknown;
+}
+
+export interface FakeBridge {
+  readonly calls: HostCall[];
+  /** Answers `cmd` with the handler's result; a throwing handler rejects the command. */
+  respond(cmd: string, handler: Handler): void;
+  /** The arguments of every call of `cmd`, in order. */
+  argsOf(cmd: string): unknown[];
+}
+
+const DEFAULT_ANSWERS: Record<string, Handler> = {
+  "plugin:fs|exists": () => false,
+  "plugin:event|listen": () => 1,
+};
+
+function installFakeBridge(): FakeBridge {
+  const calls: HostCall[] = [];
+  const handlers = new Map<string, Handler>(Object.entries(DEFAULT_ANSWERS));
+  let nextCallback = 1;
+  const bridge = {
+    metadata: { currentWindow: { label: "main" }, currentWebview: { label: "main" } },
+    invoke(cmd: string, args: unknown = {}) {
+      calls.push({ cmd, args });
+      const handler = handlers.get(cmd);
+      return new Promise((resolve) => resolve(handler ? handler(args) : null));
+    },
+    transformCallback: () => nextCallback++,
+    unregisterCallback: () => {},
+  };
+  Object.defineProperty(window, "__HOST_INTERNALS__", { value: bridge, configurable: true });
+  Object.defineProperty(window, "__HOST_EVENT_INTERNALS__", {
+    value: { unregisterListener: () => {} },
+    configurable: true,
+  });
+  return {
+    calls,
+    respond: (cmd, handler) => handlers.set(cmd, handler),
+    argsOf: (cmd) => calls.filter((call) => call.cmd === cmd).map((call) => call.args),
+  };
+}
+
+export interface RenderBoardOptions {
+  /** The board to start from in place of the default one. */
+  readonly board?: Partial<AppData>;
+}
+
+export function renderBoard(options: RenderBoardOptions = {}) {
+  const bridge = installFakeBridge();
+  const user = userEvent.setup({
+    advanceTimers: (ms) => {
+      if (vi.isFakeTimers()) vi.advanceTimersByTime(ms);
+    },
+  });
+  // After userEvent.setup, which puts its own clipboard stub in place.
+  const writeText = vi.fn((_text: string) => Promise.resolve());
+  Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+  const open = vi.spyOn(window, "open").mockImplementation(() => null);
+  const view = render(<BoardView initial={options.board} />);
+  return { ...view, user, bridge, writeText, open };
+}
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});

@@ -1,0 +1,157 @@
+import { useEffect, useMemo, useRef, type CSSProperties } from "react";
+import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
+import { GroupGhost, RowGhost } from "./DragGhost";
+import { GroupView } from "./GroupView";
+import { renderRow } from "./RowView";
+import { Toolbar } from "./Toolbar";
+import type { ItemViewState } from "./types";
+import { useBoardActions, type ElementRegistry } from "./useBoardActions";
+import { useBoardViewState } from "./useBoardViewState";
+import { useOutsidePress } from "./useOutsidePress";
+
+const SETTINGS_BOUNDARY = ["settings-menu-wrap"];
+const COLOR_BOUNDARY = ["group-color-wrap", "row-color-wrap"];
+const ACTIONS_BOUNDARY = ["row-actions-wrap", "group-actions-wrap"];
+const LINK_BOUNDARY = ["link-wrap"];
+const ADD_MENU_BOUNDARY = ["add-menu-wrap"];
+
+export function EmptyState() {
+  return (
+    <div className="empty-state">
+      No rows yet. Click the <strong>+</strong> button to add one.
+    </div>
+  );
+}
+
+export interface BoardViewProps {
+  /** Starting values of the saved members in place of the defaults (tests and benchmarks). */
+  readonly initial?: Partial<AppData>;
+}
+
+/** The page's one component: the toolbar above the scrolling row list, and all the state. */
+export function BoardView({ initial }: BoardViewProps) {
+  const board = useBoardViewState(initial);
+  const rowListRef = useRef<HTMLElement>(null);
+  const registry = useRef<ElementRegistry>({
+    itemElementsByContainer: new Map(),
+    groupElements: new Map(),
+  }).current;
+  const pendingFocusRowId = useRef<string | null>(null);
+  const actions = useBoardActions(board, registry, pendingFocusRowId);
+
+  const {
+    items,
+    theme,
+    editMode,
+    draggingId,
+    actionsMenuFor,
+    colorMenuFor,
+    linkDraft,
+    copiedRowId,
+    linkErrorRowId,
+    setSettingsOpen,
+    setColorMenuFor,
+    setActionsMenuFor,
+    setLinkDraft,
+    setAddMenuOpen,
+  } = board;
+
+  useOutsidePress(board.settingsOpen ? "settings" : null, SETTINGS_BOUNDARY, () =>
+    setSettingsOpen(false),
+  );
+  useOutsidePress(colorMenuFor, COLOR_BOUNDARY, () => setColorMenuFor(null));
+  useOutsidePress(actionsMenuFor, ACTIONS_BOUNDARY, () => {
+    setActionsMenuFor(null);
+    setColorMenuFor(null);
+  });
+  useOutsidePress(linkDraft ? linkDraft.rowId : null, LINK_BOUNDARY, () => setLinkDraft(null));
+  useOutsidePress(board.addMenuOpen ? "add" : null, ADD_MENU_BOUNDARY, () => setAddMenuOpen(false));
+
+  useEffect(() => {
+    document.documentElement.setAttribute("data-theme", theme);
+  }, [theme]);
+
+  useEffect(() => {
+    const rowId = pendingFocusRowId.current;
+    pendingFocusRowId.current = null;
+    if (rowId === null) return;
+    for (const elements of registry.itemElementsByContainer.values()) {
+      const element = elements.get(rowId);
+      if (element) {
+        element.querySelector<HTMLElement>(".row-text")?.focus();
+        return;
+      }
+    }
+  }, [items, registry]);
+
+  const itemState = useMemo<ItemViewState>(
+    () => ({
+      editMode,
+      draggingId,
+      actionsMenuFor,
+      colorMenuFor,
+      linkDraft,
+      copiedRowId,
+      linkErrorRowId,
+    }),
+    [editMode, draggingId, actionsMenuFor, colorMenuFor, linkDraft, copiedRowId, linkErrorRowId],
+  );
+
+  let ghost = null;
+  if (draggingId !== null) {
+    const top = board.dragTop ?? 0;
+    const row = findRow(items, draggingId);
+    const group = row ? undefined : findGroup(items, draggingId);
+    if (row) ghost = <RowGhost row={row} top={top} />;
+    else if (group) ghost = <GroupGhost group={group} top={top} />;
+  }
+
+  const rowListStyle = { "--row-scale": board.rowScale } as CSSProperties;
+
+  return (
+    <main className="app">
+      <Toolbar
+        appTitle={board.appTitle}
+        editMode={editMode}
+        keepOnTop={board.keepOnTop}
+        addMenuOpen={board.addMenuOpen}
+        settingsOpen={board.settingsOpen}
+        theme={theme}
+        dropShadowsEnabled={board.dropShadowsEnabled}
+        rowScale={board.rowScale}
+        onTitleChange={board.setAppTitle}
+        onTogglePin={actions.toggleAlwaysOnTop}
+        onToggleEdit={actions.toggleEditMode}
+        onToggleAddMenu={actions.toggleAddMenu}
+        onToggleSettings={actions.toggleSettings}
+        onAddRow={actions.addRow}
+        onAddGroup={actions.addGroup}
+        onThemeChange={board.setTheme}
+        onDropShadowsChange={board.setDropShadowsEnabled}
+        onRowScaleChange={board.setRowScale}
+      />
+      <section
+        ref={rowListRef}
+        className={board.dropShadowsEnabled ? "row-list shadows-enabled" : "row-list"}
+        style={rowListStyle}
+      >
+        {items.map((item) =>
+          item.kind === "row" ? (
+            renderRow(item.row, ROOT_CONTAINER_ID, itemState, actions)
+          ) : (
+            <GroupView
+              key={item.group.id}
+              group={item.group}
+              containerId={ROOT_CONTAINER_ID}
+              depth={0}
+              state={itemState}
+              actions={actions}
+            />
+          ),
+        )}
+        {ghost}
+        {items.length === 0 && <EmptyState />}
+      </section>
+    </main>
+  );
+}

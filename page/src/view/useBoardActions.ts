@@ -1,0 +1,292 @@
+import { useEffect, useMemo, useRef } from "react";
+import type { RowType } from "../model";
+import {
+  addChecklistRowAfter,
+  addGroup,
+  addRow,
+  duplicateRow,
+  mapRow,
+  newId,
+  patchGroup,
+  removeGroup,
+  removeRow,
+  setRowColor,
+  setRowField,
+  toggleChecked,
+  toggleCollapsed,
+} from "../model";
+import { currentWindowLabel, invoke } from "../host";
+import type { BoardActions } from "./types";
+import type { BoardViewState } from "./useBoardViewState";
+
+/** How long a copy button shows its check mark. */
+export const COPIED_MARK_MS = 1500;
+/** How long a link button stays red after its target could not be opened. */
+export const LINK_ERROR_MARK_MS = 2000;
+
+/** The element maps that rows and groups register themselves in while they are drawn. */
+export interface ElementRegistry {
+  /** Container id → item id → the item's `row-item` or `group-box` element. */
+  readonly itemElementsByContainer: Map<string, Map<string, HTMLElement>>;
+  /** Group id → the group's `group-box` element. */
+  readonly groupElements: Map<string, HTMLElement>;
+}
+
+export interface BoardOperations extends BoardActions {
+  enterEditMode(): void;
+  toggleEditMode(): void;
+  toggleAddMenu(): void;
+  toggleSettings(): void;
+  toggleAlwaysOnTop(): void;
+  addRow(type: RowType): void;
+  addGroup(): void;
+}
+
+function setRegistered(
+  registry: Map<string, Map<string, HTMLElement>>,
+  containerId: string,
+  itemId: string,
+  element: HTMLElement | null,
+) {
+  let elements = registry.get(containerId);
+  if (element) {
+    if (!elements) registry.set(containerId, (elements = new Map()));
+    elements.set(itemId, element);
+  } else if (elements?.get(itemId)) {
+    elements.delete(itemId);
+  }
+}
+
+/**
+ * The board view's operations, made once per board view. They change state only through
+ * updates of the newest state, so several operations issued in one event apply one after
+ * the other, and the object never changes identity.
+ *
+ * `pendingFocusRowId` receives the id of a new checklist row; the board view focuses that
+ * row's text after the render that shows it.
+ */
+export function useBoardActions(
+  board: BoardViewState,
+  registry: ElementRegistry,
+  pendingFocusRowId: { current: string | null },
+): BoardOperations {
+  const latest = useRef(board);
+  latest.current = board;
+  const keepOnTop = useRef(board.keepOnTop);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const linkErrorTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  useEffect(
+    () => () => {
+      clearTimeout(copiedTimer.current);
+      clearTimeout(linkErrorTimer.current);
+    },
+    [],
+  );
+
+  const {
+    setItems,
+    setEditMode,
+    setKeepOnTop,
+    setAddMenuOpen,
+    setSettingsOpen,
+    setActionsMenuFor,
+    setColorMenuFor,
+    setLinkDraft,
+    setCopiedRowId,
+    setLinkErrorRowId,
+  } = board;
+
+  return useMemo<BoardOperations>(() => {
+    const closeMenus = () => {
+      setColorMenuFor(null);
+      setActionsMenuFor(null);
+      setAddMenuOpen(false);
+      setSettingsOpen(false);
+    };
+
+    const markLinkError = (rowId: string) => {
+      setLinkErrorRowId(rowId);
+      clearTimeout(linkErrorTimer.current);
+      linkErrorTimer.current = setTimeout(
+        () => setLinkErrorRowId((current) => (current === rowId ? null : current)),
+        LINK_ERROR_MARK_MS,
+      );
+    };
+
+    return {
+      enterEditMode() {
+        setEditMode(true);
+        closeMenus();
+      },
+      exitEditMode() {
+        setEditMode(false);
+        closeMenus();
+        setLinkDraft(null);
+      },
+      toggleEditMode() {
+        // The link editor is left alone here: the press on the toggle has closed it already,
+        // and it is never drawn in view mode.
+        setEditMode((on) => !on);
+        closeMenus();
+      },
+      toggleAddMenu() {
+        setAddMenuOpen((open) => !open);
+        setColorMenuFor(null);
+        setSettingsOpen(false);
+      },
+      toggleSettings() {
+        setSettingsOpen((open) => !open);
+        setAddMenuOpen(false);
+        setColorMenuFor(null);
+      },
+      toggleAlwaysOnTop() {
+        const next = !keepOnTop.current;
+        keepOnTop.current = next;
+        try {
+          invoke("plugin:window|set_always_on_top", {
+            label: currentWindowLabel(),
+            value: next,
+          }).catch(() => {});
+        } catch {
+          // The pin shows what was asked for; a host that cannot keep the window on top is
+          // not worth a message.
+        }
+        setKeepOnTop(next);
+      },
+      toggleActionsMenu(itemId) {
+        setActionsMenuFor((current) => (current === itemId ? null : itemId));
+        setColorMenuFor(null);
+      },
+      toggleColorMenu(itemId) {
+        setColorMenuFor((current) => (current === itemId ? null : itemId));
+      },
+      closeColorMenu() {
+        setColorMenuFor(null);
+      },
+
+      // Ids are drawn outside the updaters, which React may run twice.
+      addRow(type) {
+        const id = newId();
+        setItems((items) => addRow(items, type, id));
+        setEditMode(true);
+        setAddMenuOpen(false);
+      },
+      addGroup() {
+        const id = newId();
+        setItems((items) => addGroup(items, id));
+        setEditMode(true);
+        setAddMenuOpen(false);
+      },
+      setRowField(rowId, field, text) {
+        setItems((items) => setRowField(items, rowId, field, text));
+      },
+      toggleChecked(rowId) {
+        setItems((items) => toggleChecked(items, rowId));
+      },
+      addChecklistRowAfter(rowId) {
+        const id = newId();
+        pendingFocusRowId.current = id;
+        setItems((items) => addChecklistRowAfter(items, rowId, id));
+      },
+      duplicateRow(row) {
+        const id = newId();
+        setItems((items) => duplicateRow(items, row, id));
+      },
+      setRowColor(rowId, color) {
+        setItems((items) => setRowColor(items, rowId, color));
+      },
+      removeRow(rowId) {
+        setItems((items) => removeRow(items, rowId));
+      },
+      patchGroup(groupId, patch) {
+        setItems((items) => patchGroup(items, groupId, patch));
+      },
+      toggleCollapsed(groupId) {
+        setItems((items) => toggleCollapsed(items, groupId));
+      },
+      removeGroup(groupId) {
+        setItems((items) => removeGroup(items, groupId));
+      },
+
+      copyRowText(rowId, text) {
+        Promise.resolve()
+          .then(() => navigator.clipboard.writeText(text))
+          .then(
+            () => {
+              setCopiedRowId(rowId);
+              clearTimeout(copiedTimer.current);
+              copiedTimer.current = setTimeout(
+                () => setCopiedRowId((current) => (current === rowId ? null : current)),
+                COPIED_MARK_MS,
+              );
+            },
+            () => {
+              // A refused clipboard shows nothing: no mark, no message.
+            },
+          );
+      },
+      openLinkEditor(row) {
+        setLinkDraft({ rowId: row.id, linkKind: row.linkKind, value: row.text });
+        setColorMenuFor(null);
+        setAddMenuOpen(false);
+        setSettingsOpen(false);
+      },
+      setLinkDraftKind(linkKind) {
+        setLinkDraft((draft) => draft && { ...draft, linkKind });
+      },
+      setLinkDraftValue(value) {
+        setLinkDraft((draft) => draft && { ...draft, value });
+      },
+      confirmLinkEditor() {
+        const draft = latest.current.linkDraft;
+        if (!draft) return;
+        setItems((items) =>
+          mapRow(items, draft.rowId, (row) => ({
+            ...row,
+            text: draft.value,
+            linkKind: draft.linkKind,
+          })),
+        );
+        setLinkDraft(null);
+      },
+      openLink(row) {
+        const target = row.text;
+        if (target === "") return;
+        const isFile = row.linkKind === "file";
+        const opened = Promise.resolve().then(() =>
+          isFile
+            ? invoke("plugin:opener|open_path", { path: target })
+            : invoke("plugin:opener|open_url", { url: target }),
+        );
+        opened.catch((hostError: unknown) => {
+          let error = hostError;
+          if (!isFile) {
+            try {
+              // The view may open nothing at all; only a throw counts as a failure here.
+              window.open(target, "_blank", "noopener,noreferrer");
+              return;
+            } catch (windowError) {
+              error = windowError;
+            }
+          }
+          console.error(`Failed to open ${isFile ? "file" : "URL"}:`, target, error);
+          markLinkError(row.id);
+        });
+      },
+
+      startDrag() {
+        // The drag engine takes the press from here.
+      },
+      registerItemElement(containerId, itemId, element) {
+        setRegistered(registry.itemElementsByContainer, containerId, itemId, element);
+      },
+      registerGroupElement(containerId, groupId, element) {
+        setRegistered(registry.itemElementsByContainer, containerId, groupId, element);
+        if (element) registry.groupElements.set(groupId, element);
+        else registry.groupElements.delete(groupId);
+      },
+    };
+    // The setters are stable, and the registry and the refs live as long as the view.
+  }, []);
+}
