@@ -5,6 +5,13 @@ import userEvent from "@testing-library/user-event";
 import type { AppData } from "../model";
 import { BoardView } from "../view/BoardView";
 
+// Testing Library lets React settle by waiting on a zero timeout, and advances that timeout
+// itself only on fake timers it recognises by this global; without it every interaction
+// under vitest's fake timers would wait forever.
+Object.assign(globalThis, {
+  jest: { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) },
+});
+
 type Handler = (args: unknown) => unknown;
 
 export interface HostCall {
@@ -58,6 +65,7 @@ export interface RenderBoardOptions {
 
 export function renderBoard(options: RenderBoardOptions = {}) {
   const bridge = installFakeBridge();
+  // Input steps wait on the page's timers, so tests may run on fake ones.
   const user = userEvent.setup({
     advanceTimers: (ms) => {
       if (vi.isFakeTimers()) vi.advanceTimersByTime(ms);
