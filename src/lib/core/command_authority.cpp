@@ -99,6 +99,7 @@ std::optional<GrantList> CommandAuthority::authorize_command(std::string_view co
   if (granted == nullptr) return std::nullopt;
 
   GrantList matched;
+  matched.reserve(granted->size());
   for (const CommandGrant& grant : *granted)
     if (grant.matches_origin(origin) && grant.matches_labels(window, webview))
       matched.push_back(&grant);

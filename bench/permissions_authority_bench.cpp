@@ -1,0 +1,84 @@
+// One permission decision for each of the page's ten commands, against a bare
+// ordered-map lookup of the same keys. The decision should cost at most three
+// times the bare lookup.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "context/capability.h"
+#include "context/permission_manifest.h"
+#include "core/command_authority.h"
+
+namespace {
+
+using namespace tessery;
+
+constexpr std::array<std::string_view, 10> kPageCommands = {
+    "plugin:fs|exists",
+    "plugin:fs|read_text_file",
+    "plugin:fs|mkdir",
+    "plugin:fs|write_text_file",
+    "plugin:opener|open_path",
+    "plugin:opener|open_url",
+    "plugin:window|set_always_on_top",
+    "plugin:window|destroy",
+    "plugin:event|listen",
+    "plugin:event|unlisten",
+};
+
+const CommandAuthority& authority() {
+  static const std::unique_ptr<CommandAuthority> a = [] {
+    ManifestMap manifests = build_permission_manifests();
+    PermissionSet set = resolve_capability(manifests, app_capability()).value();
+    return std::make_unique<CommandAuthority>(std::move(manifests), std::move(set));
+  }();
+  return *a;
+}
+
+void BM_BareLookup(benchmark::State& state) {
+  // The same keys and grants as the authority holds, looked up without lock,
+  // origin or label tests.
+  const GrantTable& table = authority().permission_set().granted;
+  for (auto _ : state) {
+    for (std::string_view key : kPageCommands) {
+      auto it = table.find(key);
+      benchmark::DoNotOptimize(it);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPageCommands.size());
+}
+BENCHMARK(BM_BareLookup);
+
+void BM_AuthorizeCommand(benchmark::State& state) {
+  const CommandAuthority& a = authority();
+  const RequestOrigin origin = RequestOrigin::local();
+  for (auto _ : state) {
+    for (std::string_view key : kPageCommands) {
+      auto grants = a.authorize_command(key, "main", "main", origin);
+      benchmark::DoNotOptimize(grants);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPageCommands.size());
+}
+BENCHMARK(BM_AuthorizeCommand);
+
+void BM_Authorize(benchmark::State& state) {
+  const CommandAuthority& a = authority();
+  const RequestOrigin origin = RequestOrigin::local();
+  for (auto _ : state) {
+    for (std::string_view key : kPageCommands) {
+      auto decision = a.authorize(key, "main", "main", origin);
+      benchmark::DoNotOptimize(decision);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPageCommands.size());
+}
+BENCHMARK(BM_Authorize);
+
+}  // namespace
+
+BENCHMARK_MAIN();
