@@ -4,6 +4,7 @@ import { GroupGhost, RowGhost } from "./DragGhost";
 import { GroupView } from "./GroupView";
 import { renderRow } from "./RowView";
 import { Toolbar } from "./Toolbar";
+import { useBoardHistory } from "../history";
 import type { ItemViewState } from "./types";
 import { useBoardActions, type ElementRegistry } from "./useBoardActions";
 import { useBoardViewState } from "./useBoardViewState";
@@ -38,6 +39,17 @@ export function BoardView({ initial }: BoardViewProps) {
   }).current;
   const pendingFocusRowId = useRef<string | null>(null);
   const actions = useBoardActions(board, registry, pendingFocusRowId);
+
+  const { setAppTitle, setItems } = board;
+  useBoardHistory({
+    loaded: board.loaded,
+    appTitle: board.appTitle,
+    items: board.items,
+    restore: (snapshot) => {
+      setAppTitle(snapshot.appTitle);
+      setItems(snapshot.items);
+    },
+  });
 
   const {
     items,
