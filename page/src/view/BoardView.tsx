@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, type CSSProperties } from "react";
+import { useBoardFile } from "../boardfile";
 import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
 import { GroupView } from "./GroupView";
@@ -32,6 +33,7 @@ export interface BoardViewProps {
 /** The page's one component: the toolbar above the scrolling row list, and all the state. */
 export function BoardView({ initial }: BoardViewProps) {
   const board = useBoardViewState(initial);
+  useBoardFile(board, board);
   const rowListRef = useRef<HTMLElement>(null);
   const registry = useRef<ElementRegistry>({
     itemElementsByContainer: new Map(),
