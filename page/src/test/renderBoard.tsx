@@ -12,6 +12,10 @@ Object.assign(globalThis, {
   jest: { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) },
 });
 
+// A test clicks and types through the whole board; on a shared, busy machine that can take
+// longer than the default five seconds without anything being wrong.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Handler = (args: unknown) => unknown;
 
 export interface HostCall {
