@@ -7,8 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "context/capability.h"
-#include "context/permission_manifest.h"
+#include "context/permission_authority.h"
 #include "core/command_authority.h"
 
 namespace tessery {
@@ -17,15 +16,15 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-std::unique_ptr<CommandAuthority> make_app_authority() {
-  ManifestMap manifests = build_permission_manifests();
-  Result<PermissionSet> set = resolve_capability(manifests, app_capability());
-  EXPECT_TRUE(set.ok());
-  return std::make_unique<CommandAuthority>(std::move(manifests), std::move(set).value());
+// The authority as the context builder makes it.
+std::shared_ptr<CommandAuthority> make_app_authority() {
+  Result<std::shared_ptr<CommandAuthority>> authority = make_command_authority();
+  EXPECT_TRUE(authority.ok());
+  return authority.ok() ? authority.value() : nullptr;
 }
 
 const CommandAuthority& app_authority() {
-  static const std::unique_ptr<CommandAuthority> authority = make_app_authority();
+  static const std::shared_ptr<CommandAuthority> authority = make_app_authority();
   return *authority;
 }
 
@@ -291,7 +290,7 @@ class ScopeHandOverTest : public testing::Test {
   GrantList grants_of(const char* command) const {
     return authority_->authorize_command(command, "main", "main", RequestOrigin::local()).value();
   }
-  std::unique_ptr<CommandAuthority> authority_;
+  std::shared_ptr<CommandAuthority> authority_;
 };
 
 TEST_F(ScopeHandOverTest, CommandScopeComesFromTheScopedGrantsOnly) {
