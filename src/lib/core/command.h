@@ -52,10 +52,17 @@ struct CommandAnswer {
   std::string data;  // Json: the JSON text; Bytes: the raw bytes; Failure: the JSON text of the value
 
   static CommandAnswer json_text(std::string text) { return {Kind::Json, std::move(text)}; }
-  static CommandAnswer value(const Json& v) { return {Kind::Json, v.dump()}; }
+  // Invalid UTF-8 in a string is written as U+FFFD rather than throwing, so
+  // a stray byte in an operation's text cannot stop the answer.
+  static CommandAnswer value(const Json& v) { return {Kind::Json, dump(v)}; }
   static CommandAnswer bytes(std::string raw) { return {Kind::Bytes, std::move(raw)}; }
-  static CommandAnswer failure(const Json& v) { return {Kind::Failure, v.dump()}; }
+  static CommandAnswer failure(const Json& v) { return {Kind::Failure, dump(v)}; }
   bool ok() const { return kind != Kind::Failure; }
+
+ private:
+  static std::string dump(const Json& v) {
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
 };
 
 // The transport's answer function: view label, command name, answer, success
