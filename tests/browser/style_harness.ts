@@ -1,7 +1,9 @@
-// Serves the page's style sheet straight from the sources (the browser
-// resolves its @imports) together with the static fixture board, and opens
-// it in Chromium.
+// Two ways to see the style sheet in Chromium: the static fixture board with
+// the style sheet served straight from the sources (the browser resolves its
+// @imports), and the real board view built from the current sources.
 import type { Browser, Page } from "playwright-core";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_PATH } from "./support/chromium";
@@ -9,6 +11,25 @@ import { serveFolder, type StaticServer } from "./support/static-server";
 import { boardDocument, type BoardOptions } from "./fixtures/style_board";
 
 const PAGE_SOURCES = join(import.meta.dirname, "../../page/src");
+
+// The launcher's usual flags, but with scrollbars drawn: the row list has a
+// scrollbar of its own.
+function launchWithScrollbars(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    ignoreDefaultArgs: ["--hide-scrollbars"],
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
 
 export interface StyleHarness {
   /** Shows the fixture board in the harness's one tab; the tab stays the harness's. */
@@ -28,22 +49,7 @@ export async function startStyleHarness(): Promise<StyleHarness> {
   ]);
   let browser: Browser;
   try {
-    // The launcher's usual flags, but with scrollbars drawn: the row list
-    // has a scrollbar of its own.
-    browser = await chromium.launch({
-      executablePath: CHROMIUM_PATH,
-      headless: true,
-      ignoreDefaultArgs: ["--hide-scrollbars"],
-      args: [
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-      ],
-    });
+    browser = await launchWithScrollbars();
   } catch (error) {
     await server.close();
     throw error;
@@ -84,4 +90,66 @@ export function computedAll(
     },
     properties,
   );
+}
+
+export interface BoardPageHarness {
+  /** Opens the real board view; `query` picks theme, row size and drop shadows. */
+  open(query?: string, viewport?: { width: number; height: number }): Promise<Page>;
+  close(): Promise<void>;
+}
+
+/**
+ * Builds the real board view from the current sources (fixtures/style_page.html,
+ * with the page's own Vite configuration for React) into a temporary folder and
+ * serves it.
+ */
+export async function startBoardPage(): Promise<BoardPageHarness> {
+  const { build } = await import("vite");
+  const react = (await import("@vitejs/plugin-react")).default;
+  const out = await mkdtemp(join(tmpdir(), "tessery-style-page-"));
+  await build({
+    configFile: false,
+    root: join(import.meta.dirname, "fixtures"),
+    base: "/",
+    logLevel: "warn",
+    plugins: [react()],
+    build: {
+      outDir: out,
+      emptyOutDir: true,
+      cssCodeSplit: false,
+      rollupOptions: { input: join(import.meta.dirname, "fixtures/style_page.html") },
+    },
+  });
+  const server = await serveFolder(out, [
+    async (req, res) => {
+      // The page itself, with any query string.
+      if (new URL(req.url ?? "/", "http://x").pathname !== "/") return false;
+      const body = await readFile(join(out, "style_page.html"));
+      res.writeHead(200, { "Content-Type": "text/html" }).end(body);
+      return true;
+    },
+  ]);
+  let browser: Browser;
+  try {
+    browser = await launchWithScrollbars();
+  } catch (error) {
+    await server.close();
+    await rm(out, { recursive: true, force: true });
+    throw error;
+  }
+  const page = await browser.newPage();
+  return {
+    async open(query = "", viewport = { width: 800, height: 720 }) {
+      await page.setViewportSize(viewport);
+      await page.mouse.move(0, 0);
+      await page.goto(`${server.url}/?${query}`);
+      await page.waitForSelector(".row-list");
+      return page;
+    },
+    async close() {
+      await browser.close();
+      await server.close();
+      await rm(out, { recursive: true, force: true });
+    },
+  };
 }
