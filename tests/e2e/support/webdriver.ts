@@ -138,15 +138,15 @@ export class WebDriver {
     return this.output.join("");
   }
 
-  /** Starts `binary` (with no arguments) and opens a session on its window. */
-  async newSession(binary: string, timeoutMs = 30_000): Promise<Session> {
+  /** Starts `binary` with `args` and opens a session on its window. */
+  async newSession(binary: string, args: string[] = [], timeoutMs = 30_000): Promise<Session> {
     const value = await call<{ sessionId: string }>(
       this.base,
       "POST",
       "/session",
       {
         capabilities: {
-          alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } },
+          alwaysMatch: { "webkitgtk:browserOptions": { binary, args } },
         },
       },
       timeoutMs,
