@@ -134,6 +134,30 @@ describe("useBoardFile", () => {
     expect(host.destroyed).toBe(true);
   });
 
+  it("starts the closing save only after the automatic save under way has been written", async () => {
+    const host = new FakeBoardFileHost();
+    const { setters } = mountBoard(host);
+    await wait(0);
+    host.held.add("writeFile");
+    await wait(SAVE_DEBOUNCE_MS);
+    await change(() => setters.setAppTitle("a longer title than before"));
+    const saves = () => host.calls.filter((call) => !/^(exists|listen)/.test(call));
+    const closing = host.requestClose();
+    await wait(0);
+    expect(saves()).toEqual(["createDataFolder", "writeFile app-data.json"]);
+
+    host.release();
+    await closing;
+    expect(saves()).toEqual([
+      "createDataFolder",
+      "writeFile app-data.json",
+      "createDataFolder",
+      "writeFile app-data.json",
+      "destroyWindow",
+    ]);
+    expect(saved(host).appTitle).toBe("a longer title than before");
+  });
+
   it("destroys the window without writing when closed before the load ended", async () => {
     const host = new FakeBoardFileHost();
     host.held.add("exists");

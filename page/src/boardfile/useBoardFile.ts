@@ -46,11 +46,15 @@ export function useBoardFile(
     settersNow.current = setters;
   });
 
-  const save = useRef(() =>
-    saving.current === Saving.Allowed
-      ? saveNow(host, () => latestAppData.current)
-      : Promise.resolve(),
-  ).current;
+  // Saves run one after another. Two writes of one file that overlap on the host can leave the
+  // tail of the longer text behind the shorter one; each save still writes the newest record.
+  const lastSave = useRef<Promise<void>>(Promise.resolve());
+  const save = useRef(() => {
+    lastSave.current = lastSave.current.then(() =>
+      saving.current === Saving.Allowed ? saveNow(host, () => latestAppData.current) : undefined,
+    );
+    return lastSave.current;
+  }).current;
 
   useEffect(() => {
     // A ref rather than the effect's own lifetime: the load must run once per view, also when a
