@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, type CSSProperties } from "react";
 import { useBoardFile } from "../boardfile";
+import { useDrag, useMoveAnimation } from "../drag";
 import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
 import { GroupView } from "./GroupView";
@@ -40,7 +41,9 @@ export function BoardView({ initial }: BoardViewProps) {
     groupElements: new Map(),
   }).current;
   const pendingFocusRowId = useRef<string | null>(null);
-  const actions = useBoardActions(board, registry, pendingFocusRowId);
+  const drag = useDrag(board, registry, rowListRef);
+  const actions = useBoardActions(board, registry, pendingFocusRowId, drag);
+  useMoveAnimation(board.items, registry, rowListRef);
 
   const { setAppTitle, setItems } = board;
   useBoardHistory({

@@ -69,6 +69,7 @@ export function useBoardActions(
   board: BoardViewState,
   registry: ElementRegistry,
   pendingFocusRowId: { current: string | null },
+  drag: Pick<BoardActions, "startDrag">,
 ): BoardOperations {
   const latest = useRef(board);
   latest.current = board;
@@ -275,8 +276,8 @@ export function useBoardActions(
         });
       },
 
-      startDrag() {
-        // The drag engine takes the press from here.
+      startDrag(event, itemId, kind) {
+        drag.startDrag(event, itemId, kind);
       },
       registerItemElement(containerId, itemId, element) {
         setRegistered(registry.itemElementsByContainer, containerId, itemId, element);
@@ -287,6 +288,7 @@ export function useBoardActions(
         else registry.groupElements.delete(groupId);
       },
     };
-    // The setters are stable, and the registry and the refs live as long as the view.
+    // The setters are stable, and the registry, the refs and the drag controls live as long as
+    // the view.
   }, []);
 }
