@@ -1,0 +1,16 @@
+# cmake -DOUTPUT=<file.cpp> -DINPUTS=<a.js;b.js> -P embed_scripts.cmake
+# Writes one function per script, named after the file, that returns its text.
+set(body "// Generated from src/lib/scripts/*.js; do not edit.\n")
+string(APPEND body "#include \"core/bridge/script_sources.h\"\n\nnamespace tessery::script_sources {\n")
+foreach(input ${INPUTS})
+  get_filename_component(name ${input} NAME_WE)
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "\nstd::string_view ${name}() {\n  static const char data[] = {${bytes}0};\n")
+  string(APPEND body "  return {data, ${size}};\n}\n")
+endforeach()
+string(APPEND body "\n}  // namespace tessery::script_sources\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,7 @@
+// The labels of the window and the view that run this document.
+Object.defineProperty(window.__HOST_INTERNALS__, "metadata", {
+  value: {
+    currentWindow: { label: __TEMPLATE_window_label__ },
+    currentWebview: { label: __TEMPLATE_webview_label__ },
+  },
+});
