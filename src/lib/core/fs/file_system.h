@@ -1,0 +1,43 @@
+// The file-system calls the file operations make, behind an interface so
+// that tests can inject faults (a write that fails half way, a full disk).
+// Every call returns a value: 0 or a count on success, minus errno on failure.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace tessery {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The process's real file system. Lives as long as the process.
+  static FileSystem& real();
+
+  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual ssize_t write(int fd, const char* data, std::size_t size) = 0;
+  virtual ssize_t read(int fd, char* data, std::size_t size) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int fstat(int fd, struct stat* info) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t uid, gid_t gid) = 0;
+  virtual int close(int fd) = 0;
+  virtual int stat(const std::string& path, struct stat* info) = 0;
+  virtual int lstat(const std::string& path, struct stat* info) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  virtual int mkdir(const std::string& path, mode_t mode) = 0;
+  // The target stored in a symbolic link, or minus errno.
+  virtual int readlink(const std::string& path, std::string* target) = 0;
+  // The canonical absolute form of an existing path, or minus errno.
+  virtual int realpath(const std::string& path, std::string* canonical) = 0;
+};
+
+// The system's message for an error number followed by " (os error N)".
+std::string os_error_text(int error_number);
+
+}  // namespace tessery

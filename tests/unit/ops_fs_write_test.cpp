@@ -1,0 +1,291 @@
+// Writes that replace a file, under injected faults; and the parts of the
+// file operations that need more than one call or a changed process state.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/fs/file_operations.h"
+#include "core/fs/fs_group.h"
+#include "core/fs/path_scope.h"
+#include "ops_command_harness.h"
+
+namespace tessery {
+namespace {
+
+using testing::failure_text;
+using testing::read_file;
+using testing::run_json;
+using testing::run_operation;
+using testing::TempRoot;
+using testing::write_file;
+namespace stdfs = std::filesystem;
+
+// The real file system, with one fault injected at a chosen step and a log
+// of the steps that change the disk.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  enum class Fault { None, WriteHalfWay, ShortWriteZero, Sync, Rename, TempRefused };
+  explicit FaultyFileSystem(Fault fault) : fault_(fault) {}
+
+  std::vector<std::string> log;
+
+  int open(const std::string& path, int flags, mode_t mode) override {
+    if (fault_ == Fault::TempRefused && (flags & O_EXCL)) return -EACCES;
+    int fd = real().open(path, flags, mode);
+    log.push_back("open " + stdfs::path(path).filename().string());
+    return fd;
+  }
+  ssize_t write(int fd, const char* data, std::size_t size) override {
+    if (fault_ == Fault::WriteHalfWay && written_ > 0) return -EIO;
+    if (fault_ == Fault::ShortWriteZero && written_ > 0) return 0;
+    // Small steps, so that the write is really made of several.
+    ssize_t n = real().write(fd, data, std::min<std::size_t>(size, 4));
+    if (n > 0) written_ += static_cast<std::size_t>(n);
+    return n;
+  }
+  ssize_t read(int fd, char* data, std::size_t size) override {
+    return real().read(fd, data, size);
+  }
+  int fsync(int fd) override {
+    log.push_back("fsync");
+    return fault_ == Fault::Sync ? -EIO : real().fsync(fd);
+  }
+  int fstat(int fd, struct stat* info) override { return real().fstat(fd, info); }
+  int fchmod(int fd, mode_t mode) override { return real().fchmod(fd, mode); }
+  int fchown(int fd, uid_t uid, gid_t gid) override { return real().fchown(fd, uid, gid); }
+  int close(int fd) override { return real().close(fd); }
+  int stat(const std::string& path, struct stat* info) override { return real().stat(path, info); }
+  int lstat(const std::string& path, struct stat* info) override {
+    return real().lstat(path, info);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    log.push_back("rename");
+    return fault_ == Fault::Rename ? -EXDEV : real().rename(from, to);
+  }
+  int unlink(const std::string& path) override { return real().unlink(path); }
+  int mkdir(const std::string& path, mode_t mode) override { return real().mkdir(path, mode); }
+  int readlink(const std::string& path, std::string* target) override {
+    return real().readlink(path, target);
+  }
+  int realpath(const std::string& path, std::string* canonical) override {
+    return real().realpath(path, canonical);
+  }
+
+ private:
+  Fault fault_;
+  std::size_t written_ = 0;
+};
+
+std::vector<std::string> folder_names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : stdfs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct FaultCase {
+  const char* name;
+  FaultyFileSystem::Fault fault;
+  std::string error;  // after "failed to write bytes to file at path: <p> with error: "
+};
+
+class AtomicReplace : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(AtomicReplace, AFailedWriteLeavesTheOldContentWhole) {
+  TempRoot root;
+  const std::string path = root.path() + "/app-data.json";
+  write_file(path, "the old board");
+  FaultyFileSystem fs(GetParam().fault);
+
+  auto written = write_whole_file(path, std::string(1000, 'n'), {}, fs);
+
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().message,
+            "failed to write bytes to file at path: " + path + " with error: " + GetParam().error);
+  EXPECT_EQ(read_file(path), "the old board");
+  EXPECT_EQ(folder_names(root.path()), std::vector<std::string>{"app-data.json"})
+      << "the unfinished new file is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AtomicReplace,
+    ::testing::Values(FaultCase{"write_fails_half_way", FaultyFileSystem::Fault::WriteHalfWay,
+                                "Input/output error (os error 5)"},
+                      FaultCase{"write_accepts_nothing", FaultyFileSystem::Fault::ShortWriteZero,
+                                "failed to write whole buffer"},
+                      FaultCase{"flush_fails", FaultyFileSystem::Fault::Sync,
+                                "Input/output error (os error 5)"},
+                      FaultCase{"rename_fails", FaultyFileSystem::Fault::Rename,
+                                "Invalid cross-device link (os error 18)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicReplaceSteps, FlushesTheNewFileBeforeItTakesTheName) {
+  TempRoot root;
+  const std::string path = root.path() + "/f";
+  write_file(path, "old");
+  FaultyFileSystem fs(FaultyFileSystem::Fault::None);
+
+  ASSERT_TRUE(write_whole_file(path, "new content", {}, fs).ok());
+
+  EXPECT_EQ(read_file(path), "new content");
+  auto fsync = std::find(fs.log.begin(), fs.log.end(), "fsync");
+  auto rename = std::find(fs.log.begin(), fs.log.end(), "rename");
+  ASSERT_NE(rename, fs.log.end());
+  EXPECT_LT(fsync, rename);
+  EXPECT_NE(fs.log.front(), "open f") << "the target itself is never opened for writing";
+}
+
+TEST(AtomicReplaceSteps, WritesInPlaceWhenNoNewFileCanBeMadeBesideIt) {
+  TempRoot root;
+  const std::string path = root.path() + "/f";
+  write_file(path, "old and longer");
+  FaultyFileSystem fs(FaultyFileSystem::Fault::TempRefused);
+
+  ASSERT_TRUE(write_whole_file(path, "new", {}, fs).ok());
+
+  EXPECT_EQ(read_file(path), "new");
+}
+
+TEST(AtomicReplaceSteps, KeepsThePermissionsOfTheReplacedFile) {
+  TempRoot root;
+  const std::string path = root.path() + "/f";
+  write_file(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+  ASSERT_TRUE(write_whole_file(path, "new", {}, FileSystem::real()).ok());
+
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicReplaceSteps, ReplacesTheFileBehindALinkAndKeepsTheLink) {
+  TempRoot root;
+  write_file(root.path() + "/real", "old");
+  stdfs::create_symlink(root.path() + "/real", root.path() + "/link");
+
+  ASSERT_TRUE(write_whole_file(root.path() + "/link", "new", {}, FileSystem::real()).ok());
+
+  EXPECT_TRUE(stdfs::is_symlink(root.path() + "/link"));
+  EXPECT_EQ(read_file(root.path() + "/real"), "new");
+}
+
+TEST(AtomicReplaceSteps, WritesANonRegularTargetInPlace) {
+  // /dev/null cannot be replaced by a rename; it is written as it is.
+  ASSERT_TRUE(write_whole_file("/dev/null", "x", {}, FileSystem::real()).ok());
+  struct stat info {};
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+class FsGroupTest : public ::testing::Test {
+ protected:
+  FsGroupTest() {
+    FsGroup::Settings settings;
+    settings.folders.identifier = "com.orvik.velmora";
+    std::string data = root_.path() + "/data";
+    settings.folders.getenv = [data](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "XDG_DATA_HOME") return data;
+      return std::nullopt;
+    };
+    settings.command_scope = [this](const CommandCall&) -> Result<PathScopeLists> {
+      return scope_;
+    };
+    group_ = std::make_unique<FsGroup>(std::move(settings));
+  }
+
+  TempRoot root_;
+  PathScopeLists scope_{{{"**"}}, {}};
+  std::unique_ptr<FsGroup> group_;
+};
+
+// An `options` header that is not JSON, or not plain visible ASCII, is
+// dropped whole: no base directory, so the path counts from the current
+// folder.
+TEST_F(FsGroupTest, AnIgnoredOptionsHeaderWritesBelowTheCurrentFolder) {
+  const stdfs::path before = stdfs::current_path();
+  stdfs::current_path(root_.path());
+  for (const char* header :
+       {"{baseDir: 15}", "{\"baseDir\":15,\"x\":\"\xc3\xa9\"}", "{\"baseDir\":15}\x01"}) {
+    SCOPED_TRACE(header);
+    stdfs::remove(root_.path() + "/rel.txt");
+    auto answer = run_operation(*group_, "write_text_file", CommandBody::from_bytes("x"),
+                                {{"path", "rel.txt"}, {"options", header}});
+    EXPECT_TRUE(answer.ok()) << failure_text(answer);
+    EXPECT_EQ(read_file(root_.path() + "/rel.txt"), "x");
+  }
+  stdfs::current_path(before);
+  EXPECT_FALSE(stdfs::exists(root_.path() + "/data"));
+}
+
+TEST_F(FsGroupTest, PatternsAndPathsMeetThroughLinks) {
+  stdfs::create_directories(root_.path() + "/real");
+  write_file(root_.path() + "/real/a", "x");
+  stdfs::create_directory_symlink(root_.path() + "/real", root_.path() + "/link");
+  struct Case {
+    const char* pattern;
+    const char* path;
+  };
+  // A pattern written through the link admits the real path, and a path
+  // through the link is matched as the real path it names.
+  for (Case c : {Case{"/link/*", "/real/a"}, Case{"/real/*", "/link/a"}}) {
+    SCOPED_TRACE(c.pattern);
+    scope_ = {{{root_.path() + c.pattern}}, {}};
+    auto answer = run_json(*group_, "exists", {{"path", root_.path() + c.path}});
+    EXPECT_EQ(answer.data, "true") << failure_text(answer);
+  }
+  // A dangling link is matched by what it points to.
+  stdfs::create_symlink(root_.path() + "/outside/x", root_.path() + "/real/dangling");
+  scope_ = {{{root_.path() + "/real/*"}}, {}};
+  EXPECT_EQ(failure_text(run_json(*group_, "exists", {{"path", root_.path() + "/real/dangling"}})),
+            "forbidden path: " + root_.path() + "/real/dangling");
+}
+
+TEST_F(FsGroupTest, DroppedFilesAndFoldersExtendTheStandingScope) {
+  scope_ = {};
+  stdfs::create_directories(root_.path() + "/dropped/sub");
+  write_file(root_.path() + "/one.txt", "1");
+  write_file(root_.path() + "/two.txt", "2");
+  group_->standing_scope().allow_dropped(root_.path() + "/dropped", FileSystem::real());
+  group_->standing_scope().allow_dropped(root_.path() + "/one.txt", FileSystem::real());
+
+  for (const char* path : {"/dropped", "/dropped/sub/new", "/one.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(run_json(*group_, "exists", {{"path", root_.path() + path}}).ok());
+  }
+  EXPECT_FALSE(run_json(*group_, "exists", {{"path", root_.path() + "/two.txt"}}).ok());
+}
+
+TEST_F(FsGroupTest, ReadsAFileLineByLine) {
+  write_file(root_.path() + "/lines", "first\r\nsecond\n\nlast");
+  auto opened = run_json(*group_, "read_text_file_lines", {{"path", root_.path() + "/lines"}});
+  ASSERT_TRUE(opened.ok()) << failure_text(opened);
+  Json rid = Json::parse(opened.data);
+
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10; ++i) {
+    auto next = run_json(*group_, "read_text_file_lines_next", {{"rid", rid}});
+    ASSERT_EQ(next.kind, CommandAnswer::Kind::Bytes) << failure_text(next);
+    ASSERT_FALSE(next.data.empty());
+    lines.push_back(next.data.substr(0, next.data.size() - 1));
+    if (next.data.back() == 1) break;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "", "last"}));
+  EXPECT_EQ(failure_text(run_json(*group_, "read_text_file_lines_next", {{"rid", rid}})),
+            "bad resource id");
+}
+
+TEST_F(FsGroupTest, LeavesOtherOperationsToTheBridge) {
+  CommandCall call;
+  EXPECT_FALSE(group_->handle("remove", call));
+  EXPECT_FALSE(group_->handle("write_file", call));
+}
+
+}  // namespace
+}  // namespace tessery
