@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/bridge/argument_reader.h"
+#include "core/bridge/text_encoding.h"
 #include "core/fs/file_operations.h"
 #include "core/fs/fs_options.h"
 #include "core/paths/path_argument.h"

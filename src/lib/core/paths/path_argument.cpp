@@ -5,6 +5,8 @@
 #include <cctype>
 #include <vector>
 
+#include "core/bridge/text_encoding.h"
+
 namespace tessery {
 
 const char* const kParentTraversalReason =
@@ -148,29 +150,7 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
   return url;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 namespace {
 
@@ -278,27 +258,6 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-std::string display_path(std::string_view path) {
-  if (is_valid_utf8(path)) return std::string(path);
-  std::string out;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    // Take the longest valid sequence at i, or replace one byte.
-    bool took = false;
-    for (std::size_t len = 1; len <= 4 && i + len <= path.size(); ++len) {
-      if (is_valid_utf8(path.substr(i, len))) {
-        out.append(path.substr(i, len));
-        i += len;
-        took = true;
-        break;
-      }
-    }
-    if (!took) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
+std::string display_path(std::string_view path) { return utf8_lossy(path); }
 
 }  // namespace tessery

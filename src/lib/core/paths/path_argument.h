@@ -38,9 +38,6 @@ Result<std::string> resolve_path_argument(const PathArgument& argument,
                                           std::optional<BaseDirectory> base,
                                           const FolderContext& context);
 
-// "%41" as "A"; a "%" without two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
-
 // Lossy display form: every invalid UTF-8 sequence becomes U+FFFD.
 std::string display_path(std::string_view path);
 bool is_valid_utf8(std::string_view text);
