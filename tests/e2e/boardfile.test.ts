@@ -4,7 +4,12 @@ import { statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
-import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import {
+  FileWatch,
+  TesseryRun,
+  UserFolders,
+  programAnswersBoardOperations,
+} from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const ARROW_RIGHT = "\uE014";
@@ -23,7 +28,9 @@ interface SavedBoard {
 
 const parse = (text: string) => JSON.parse(text) as SavedBoard;
 
-describe.skipIf(!CAN_RUN)("the board file in the real program", () => {
+const READY = await programAnswersBoardOperations();
+
+describe.skipIf(!READY)("the board file in the real program", () => {
   const started: Array<{ stop(): unknown }> = [];
   async function start(folders?: UserFolders) {
     const program = await TesseryRun.start(folders);

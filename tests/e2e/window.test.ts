@@ -14,7 +14,6 @@ describe.skipIf(!CAN_RUN)("the program's window", () => {
     expect(await program.windowId()).toMatch(/^\d+$/);
     expect(await program.session.execute("return location.origin")).toBe("tessery://localhost");
 
-    await program.waitForCloseListener();
     await program.requestClose();
     await program.waitForExit();
   });
