@@ -1,0 +1,26 @@
+# The application above the core: the app layer (no toolkit code), the
+# platform layer (GTK, WebKitGTK, GLib) and the executable.
+
+file(GLOB TESSERY_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/app/*.cpp)
+add_library(tessery_app STATIC ${TESSERY_APP_SOURCES})
+target_link_libraries(tessery_app PUBLIC tessery_core)
+
+file(GLOB TESSERY_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/platform/*.cpp)
+add_library(tessery_platform STATIC ${TESSERY_PLATFORM_SOURCES})
+target_link_libraries(tessery_platform PUBLIC tessery_app PkgConfig::GTK PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
+
+add_executable(tessery ${PROJECT_SOURCE_DIR}/src/main.cpp ${PROJECT_SOURCE_DIR}/src/lib/run.cpp)
+target_link_libraries(tessery PRIVATE tessery_platform tessery_page_files)
+
+# Desktop integration: the program, its desktop entry and its hicolor icons.
+include(GNUInstallDirs)
+install(TARGETS tessery RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/com.orvik.velmora.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(icon IN ITEMS "32x32;32x32" "128x128;128x128" "128x128@2x;256x256")
+  list(GET icon 0 file)
+  list(GET icon 1 size)
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/${file}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
+          RENAME com.orvik.velmora.png)
+endforeach()

@@ -1,0 +1,66 @@
+// The host's view of one native window, and the registry of open windows.
+// The platform layer implements `HostWindow` over its toolkit window; tests
+// put fakes behind the same interface.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace tessery {
+
+// Every member except `label()` must be called on the main thread. The
+// registry hands out shared pointers; a window that has been destroyed stays
+// a valid object whose calls do nothing.
+class HostWindow {
+ public:
+  virtual ~HostWindow() = default;
+  virtual std::string label() const = 0;
+  virtual void set_always_on_top(bool on_top) = 0;
+  virtual bool is_always_on_top() const = 0;
+  // Destroys the window and its browser view without a close request.
+  virtual void destroy() = 0;
+  virtual bool is_destroyed() const = 0;
+};
+
+// What happened to a window, reported to the application's window-event slot
+// on the main thread. Close requests do not travel here: they take the close
+// road (keep-open test, then the close-requested notice).
+struct WindowEvent {
+  enum class Kind {
+    Resized,             // payload {"width", "height"}: inner size in device pixels
+    Moved,               // payload {"x", "y"}: outer position in device pixels
+    Focused,             // payload null
+    Blurred,             // payload null
+    ScaleFactorChanged,  // payload {"scaleFactor", "size": {"width", "height"}}
+    Destroyed,           // payload null; the window has left the registry
+    DragEnter,           // payload {"paths": [...], "position": {"x", "y"}}
+    DragOver,            // payload {"position": {"x", "y"}}
+    DragDrop,            // payload {"paths": [...], "position": {"x", "y"}}
+    DragLeave,           // payload null
+    ThemeChanged,        // payload "light" or "dark"
+  };
+  std::string label;
+  Kind kind;
+  nlohmann::json payload;
+};
+
+// The open windows by label, in creation order. Callable from any thread.
+class WindowRegistry {
+ public:
+  void add(std::shared_ptr<HostWindow> window);
+  // Removes the window of that label; returns how many windows are left.
+  std::size_t remove(const std::string& label);
+  std::shared_ptr<HostWindow> find(const std::string& label) const;
+  std::vector<std::string> labels() const;
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<HostWindow>> windows_;
+};
+
+}  // namespace tessery

@@ -1,0 +1,122 @@
+#include "core/page/page_file_table.h"
+
+#include <brotli/decode.h>
+#include <brotli/encode.h>
+
+#include <stdexcept>
+
+namespace tessery {
+
+std::uint64_t page_path_hash(std::string_view path, std::uint64_t seed) {
+  // FNV-1a, with the seed folded into the offset basis.
+  std::uint64_t h = 0xcbf29ce484222325ULL ^ (seed * 0x9e3779b97f4a7c15ULL);
+  for (unsigned char c : path) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+PageFileLayout plan_page_file_layout(const std::vector<std::string_view>& paths) {
+  std::size_t size = 1;
+  while (size < paths.size() * 2) size *= 2;
+  if (paths.size() >= 0xffff) throw std::length_error("too many page files");
+  for (std::uint64_t seed = 0;; ++seed) {
+    PageFileLayout layout{seed, std::vector<std::uint16_t>(size, 0)};
+    bool clash = false;
+    for (std::size_t i = 0; i < paths.size() && !clash; ++i) {
+      auto& slot = layout.slots[page_path_hash(paths[i], seed) % size];
+      if (slot != 0) clash = true;
+      slot = static_cast<std::uint16_t>(i + 1);
+    }
+    if (!clash) return layout;
+  }
+}
+
+PageFileTable::PageFileTable(std::span<const PageFileEntry> entries,
+                             std::span<const std::uint16_t> slots, std::uint64_t seed,
+                             std::shared_ptr<const void> storage)
+    : entries_(entries), slots_(slots), seed_(seed), storage_(std::move(storage)) {}
+
+PageFileTable PageFileTable::compress(const std::vector<std::pair<std::string, std::string>>& files,
+                                      int quality) {
+  struct Storage {
+    std::vector<std::string> paths;
+    std::vector<std::string> data;
+    std::vector<PageFileEntry> entries;
+    std::vector<std::uint16_t> slots;
+  };
+  auto storage = std::make_shared<Storage>();
+  for (const auto& [path, bytes] : files) {
+    storage->paths.push_back(path);
+    storage->data.push_back(brotli_compress(bytes, quality));
+  }
+  std::vector<std::string_view> views;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    storage->entries.push_back({storage->paths[i], storage->data[i]});
+    views.push_back(storage->paths[i]);
+  }
+  PageFileLayout layout = plan_page_file_layout(views);
+  storage->slots = std::move(layout.slots);
+  return PageFileTable(storage->entries, storage->slots, layout.seed, storage);
+}
+
+const PageFileEntry* PageFileTable::find(std::string_view path) const {
+  if (slots_.empty()) return nullptr;
+  std::uint16_t slot = slots_[page_path_hash(path, seed_) % slots_.size()];
+  if (slot == 0 || slot > entries_.size()) return nullptr;
+  const PageFileEntry& entry = entries_[slot - 1];
+  return entry.path == path ? &entry : nullptr;
+}
+
+std::optional<std::string> PageFileTable::get(std::string_view path) const {
+  const PageFileEntry* entry = find(path);
+  if (!entry) return std::nullopt;
+  return brotli_decompress(entry->compressed);
+}
+
+std::optional<std::string> brotli_decompress(std::string_view compressed) {
+  constexpr std::size_t kBlock = 4096;
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!state) return std::nullopt;
+  std::string out;
+  out.reserve(compressed.size());
+  const auto* next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
+  const auto* end_in = next_in + compressed.size();
+  std::size_t avail_in = 0;
+  std::uint8_t block[kBlock];
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT;
+  for (;;) {
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) {
+      if (next_in == end_in && avail_in == 0) break;  // the stream is cut short
+      if (avail_in == 0) avail_in = std::min<std::size_t>(kBlock, end_in - next_in);
+    }
+    std::uint8_t* next_out = block;
+    std::size_t avail_out = kBlock;
+    result =
+        BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    out.append(reinterpret_cast<const char*>(block), kBlock - avail_out);
+    if (result == BROTLI_DECODER_RESULT_SUCCESS || result == BROTLI_DECODER_RESULT_ERROR) break;
+  }
+  BrotliDecoderDestroyInstance(state);
+  // Trailing bytes after the end of the stream count as corruption too.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0 || next_in != end_in) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::string brotli_compress(std::string_view bytes, int quality) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
+  if (size == 0) size = bytes.size() + 1024;
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                             reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+    throw std::runtime_error("brotli compression failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+}  // namespace tessery

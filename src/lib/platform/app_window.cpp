@@ -1,0 +1,269 @@
+#include "platform/app_window.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstring>
+
+#include "core/page/page_serving.h"
+#include "platform/browser_context.h"
+#include "platform/event_loop.h"
+
+namespace tessery::platform {
+namespace {
+
+// What the window's signal handlers share. Owned by the GtkWindow (freed
+// when it is finalised, after every handler has run for the last time).
+struct WindowHooks {
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<GtkHostWindow> window;
+  int width = -1, height = -1, x = 0, y = 0;
+  bool position_known = false;
+  bool dragging = false;
+  nlohmann::json drag_paths = nlohmann::json::array();
+};
+
+void emit(WindowHooks* hooks, WindowEvent::Kind kind, nlohmann::json payload = nullptr) {
+  hooks->state->on_window_event(WindowEvent{hooks->window->label(), kind, std::move(payload)});
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  const std::string label = hooks->window->label();
+  bool keep_open = hooks->state->keep_open_on_close(label);
+  hooks->state->on_close_requested(label);
+  return keep_open ? TRUE : FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  if (hooks->window->is_destroyed()) return;
+  hooks->window->forget_widgets();
+  std::size_t left = hooks->state->windows().remove(hooks->window->label());
+  emit(hooks, WindowEvent::Kind::Destroyed);
+  if (left == 0) end_event_loop(0);
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  int scale = gtk_widget_get_scale_factor(widget);
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+  if (width != hooks->width || height != hooks->height) {
+    hooks->width = width;
+    hooks->height = height;
+    emit(hooks, WindowEvent::Kind::Resized, {{"width", width * scale}, {"height", height * scale}});
+  }
+  if (!hooks->position_known || event->x != hooks->x || event->y != hooks->y) {
+    hooks->position_known = true;
+    hooks->x = event->x;
+    hooks->y = event->y;
+    emit(hooks, WindowEvent::Kind::Moved, {{"x", event->x * scale}, {"y", event->y * scale}});
+  }
+  return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  emit(static_cast<WindowHooks*>(data), WindowEvent::Kind::Focused);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  emit(static_cast<WindowHooks*>(data), WindowEvent::Kind::Blurred);
+  return FALSE;
+}
+
+void on_scale(GObject* object, GParamSpec*, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(object));
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(object), &width, &height);
+  emit(hooks, WindowEvent::Kind::ScaleFactorChanged,
+       {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
+}
+
+bool prefers_dark(GtkSettings* settings) {
+  gboolean dark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
+               nullptr);
+  std::string name = theme ? theme : "";
+  g_free(theme);
+  return dark || name.ends_with("-dark") || name.ends_with(":dark");
+}
+
+// Connected swapped, with the window as the instance, so the handler goes
+// when the window does.
+void on_theme(GObject* window, GParamSpec*, gpointer settings) {
+  auto* hooks = static_cast<WindowHooks*>(g_object_get_data(window, "tessery-window-hooks"));
+  if (!hooks || hooks->window->is_destroyed()) return;
+  emit(hooks, WindowEvent::Kind::ThemeChanged,
+       prefers_dark(GTK_SETTINGS(settings)) ? "dark" : "light");
+}
+
+nlohmann::json position(int x, int y) { return {{"x", x}, {"y", y}}; }
+
+gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  if (!hooks->dragging) {
+    hooks->dragging = true;
+    emit(hooks, WindowEvent::Kind::DragEnter,
+         {{"paths", hooks->drag_paths}, {"position", position(x, y)}});
+  } else {
+    emit(hooks, WindowEvent::Kind::DragOver, {{"position", position(x, y)}});
+  }
+  return FALSE;  // the view still handles the drag itself
+}
+
+void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  if (!hooks->dragging) return;
+  hooks->dragging = false;
+  emit(hooks, WindowEvent::Kind::DragLeave);
+}
+
+void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* selection, guint,
+                  guint, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  hooks->drag_paths = nlohmann::json::array();
+  gchar** uris = gtk_selection_data_get_uris(selection);
+  for (gchar** u = uris; u && *u; ++u) {
+    if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+      hooks->drag_paths.push_back(path);
+      g_free(path);
+    }
+  }
+  g_strfreev(uris);
+}
+
+gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  hooks->dragging = false;
+  emit(hooks, WindowEvent::Kind::DragDrop,
+       {{"paths", hooks->drag_paths}, {"position", position(x, y)}});
+  return FALSE;
+}
+
+// New-window requests get no window: window.open returns null.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  if (!hooks->state->script_message_handler || hooks->window->is_destroyed()) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  const gchar* uri = webkit_web_view_get_uri(hooks->window->view());
+  std::string message = text ? text : "";
+  g_free(text);
+  // The engine names no sending frame, so the document is the view's.
+  hooks->state->script_message_handler(hooks->window->label(), uri ? uri : "", message);
+}
+
+// A driver's request to close its browsing context.
+void on_view_close(WebKitWebView*, gpointer data) {
+  static_cast<WindowHooks*>(data)->window->destroy();
+}
+
+std::string page_url(const WindowConfig& config) {
+  if (config.url.kind == WindowUrl::Kind::External) return config.url.value;
+  std::string path = config.url.value;
+  if (!path.starts_with("/")) path.insert(0, "/");
+  return std::string(kPageOrigin) + path;
+}
+
+}  // namespace
+
+void GtkHostWindow::set_always_on_top(bool on_top) {
+  if (!window_) return;
+  always_on_top_ = on_top;
+  gtk_window_set_keep_above(window_, on_top);
+}
+
+void GtkHostWindow::destroy() {
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState> state,
+                                                        const WindowConfig& config,
+                                                        WebKitWebContext* context) {
+  bool automation = automation_requested();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const std::string& script : state->startup_scripts()) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+
+  GtkWidget* view_widget = GTK_WIDGET(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
+      settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+
+  GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_widget);
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(config.width),
+                              static_cast<int>(config.height));
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (const auto& icon = state->context().default_window_icon) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+  }
+  gtk_container_add(GTK_CONTAINER(window), view_widget);
+
+  auto host_window = std::make_shared<GtkHostWindow>(config.label, window, view);
+  auto* hooks = new WindowHooks{state, host_window};
+  g_object_set_data_full(G_OBJECT(window), "tessery-window-hooks", hooks,
+                         [](gpointer data) { delete static_cast<WindowHooks*>(data); });
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), hooks);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), hooks);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), hooks);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), hooks);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), hooks);
+  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(on_scale), hooks);
+  GtkSettings* gtk_settings = gtk_settings_get_default();
+  for (const char* signal :
+       {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
+    g_signal_connect_object(gtk_settings, signal, G_CALLBACK(on_theme), window, G_CONNECT_SWAPPED);
+  }
+  if (config.drag_drop_enabled) {
+    g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), hooks);
+    g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), hooks);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), hooks);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), hooks);
+  }
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(webkit_web_view_get_user_content_manager(view), "script-message-received::ipc",
+                   G_CALLBACK(on_script_message), hooks);
+  if (automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), hooks);
+
+  state->windows().add(host_window);
+  webkit_web_view_load_uri(view, page_url(config).c_str());
+  if (config.visible) {
+    gtk_widget_show_all(window_widget);
+    if (config.focus) gtk_window_present(window);
+  }
+  return host_window;
+}
+
+}  // namespace tessery::platform

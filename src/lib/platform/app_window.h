@@ -1,0 +1,50 @@
+// A configured window with its browser view, on GTK and WebKitGTK.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "context/config.h"
+#include "core/host_window.h"
+
+namespace tessery::platform {
+
+// The toolkit window behind `HostWindow`. Main thread only.
+class GtkHostWindow final : public HostWindow {
+ public:
+  GtkHostWindow(std::string label, GtkWindow* window, WebKitWebView* view)
+      : label_(std::move(label)), window_(window), view_(view) {}
+
+  std::string label() const override { return label_; }
+  void set_always_on_top(bool on_top) override;
+  bool is_always_on_top() const override { return always_on_top_; }
+  void destroy() override;
+  bool is_destroyed() const override { return window_ == nullptr; }
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  // Called once the toolkit has destroyed the window.
+  void forget_widgets() {
+    window_ = nullptr;
+    view_ = nullptr;
+  }
+
+ private:
+  std::string label_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  bool always_on_top_ = false;
+};
+
+// Builds the window of `config` with its view in `context`, shows it, loads
+// the page and adds it to the state's window registry. The last window
+// destroyed ends the loop with exit code 0. REQUIRES: the main thread.
+Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState> state,
+                                                        const WindowConfig& config,
+                                                        WebKitWebContext* context);
+
+}  // namespace tessery::platform

@@ -1,0 +1,101 @@
+#include "platform/private_protocol.h"
+
+#include <libsoup/soup.h>
+
+#include "platform/gobject_ptr.h"
+#include "platform/gtk_main_thread.h"
+
+namespace tessery::platform {
+namespace {
+
+void finish(WebKitURISchemeRequest* request, ProtocolResponse response) {
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  GObjectPtr<GInputStream> stream =
+      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> answer = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+  std::string phrase = reason_phrase(response.status);
+  webkit_uri_scheme_response_set_status(answer.get(), response.status, phrase.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers.entries()) {
+    if (!sendable_header_value(value)) continue;
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (equals_ignore_ascii_case(name, "Content-Type")) {
+      webkit_uri_scheme_response_set_content_type(answer.get(), value.c_str());
+    }
+  }
+  // The response takes ownership of the header list.
+  webkit_uri_scheme_response_set_http_headers(answer.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, answer.get());
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  char chunk[1024];
+  for (;;) {
+    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& handler = *static_cast<ProtocolHandler*>(data);
+  ProtocolRequest req;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  req.method = method ? method : "GET";
+  req.url = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer list) {
+          static_cast<HeaderList*>(list)->add(name, value);
+        },
+        &req.headers);
+  }
+  req.body = read_body(request);
+
+  auto held = GObjectPtr<WebKitURISchemeRequest>::retain(request);
+  Responder responder([held](ProtocolResponse response) {
+    // Finishing a request off the main thread crashes the engine under load.
+    if (on_process_main_thread()) {
+      finish(held.get(), std::move(response));
+      return;
+    }
+    GtkMainThread().post([held, response = std::move(response)]() mutable {
+      finish(held.get(), std::move(response));
+    });
+  });
+  handler(std::move(req), std::move(responder));
+}
+
+}  // namespace
+
+void register_private_protocol(WebKitWebContext* context, const std::string& scheme,
+                               ProtocolHandler handler) {
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(), on_request, new ProtocolHandler(std::move(handler)),
+      [](gpointer data) { delete static_cast<ProtocolHandler*>(data); });
+}
+
+std::string reason_phrase(int status) {
+  const char* phrase = soup_status_get_phrase(static_cast<guint>(status));
+  return phrase && *phrase && std::string(phrase) != "Unknown Error" ? phrase : "OK";
+}
+
+bool sendable_header_value(const std::string& value) {
+  for (unsigned char c : value) {
+    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
+  }
+  return true;
+}
+
+}  // namespace tessery::platform

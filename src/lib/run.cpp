@@ -1,0 +1,112 @@
+#include "run.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/startup.h"
+#include "core/page/page_file_table.h"
+#include "platform/app_window.h"
+#include "platform/browser_context.h"
+#include "platform/event_loop.h"
+#include "platform/gtk_main_thread.h"
+#include "platform/missing_runtime_dialog.h"
+#include "platform/runtime_check.h"
+
+namespace tessery {
+namespace {
+
+[[noreturn]] void fail(const std::string& report) {
+  std::fprintf(stderr, "%s\n", report.c_str());
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+struct Startup {
+  std::shared_ptr<AppState> state;
+  bool runtime_installed = false;
+  bool done = false;
+};
+
+Result<void> create_windows(Startup& startup) {
+  AppState& state = *startup.state;
+  WebKitWebContext* context = nullptr;  // one for the process, never released
+  for (const WindowConfig& config : state.context().config.app.windows) {
+    if (!config.create) continue;
+    if (!startup.runtime_installed) {
+      platform::show_missing_runtime_dialog();
+      return make_error("the WebKitGTK runtime is not installed");
+    }
+    if (!context) {
+      // A driver's session takes over the view of the first window.
+      std::string first = config.label;
+      context = platform::create_browser_context(startup.state, [&state, first] {
+        auto window =
+            std::dynamic_pointer_cast<platform::GtkHostWindow>(state.windows().find(first));
+        return window ? window->view() : nullptr;
+      });
+    }
+    Result<std::shared_ptr<platform::GtkHostWindow>> window =
+        platform::build_app_window(startup.state, config, context);
+    if (!window) return window.error();
+  }
+  return {};
+}
+
+gboolean on_loop_started(gpointer data) {
+  auto* startup = static_cast<Startup*>(data);
+  if (startup->done) return G_SOURCE_REMOVE;
+  startup->done = true;
+  if (auto r = create_windows(*startup); !r) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", r.error().message.c_str());
+    platform::end_event_loop(101);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  auto main_thread = std::make_shared<platform::GtkMainThread>();
+  Result<std::shared_ptr<AppState>> prepared = prepare_app(compiled_page_files(), main_thread);
+  if (!prepared) fail(prepared.error().message);
+  std::shared_ptr<AppState> state = std::move(*prepared);
+
+  // The event loop lives on the process's main thread.
+  if (!platform::on_process_main_thread()) {
+    fail("failed to run the application: the event loop must be created on the main thread");
+  }
+  // Keeping a window above others is an X11 request: prefer X11 (XWayland
+  // under a Wayland desktop).
+  gdk_set_allowed_backends("x11,*");
+  // The toolkit is not given the command line: arguments change nothing.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fail("failed to run the application: cannot open the display");
+  }
+  Startup startup{state, platform::engine_runtime_present()};
+
+  state->script_runner = [weak = std::weak_ptr<AppState>(state)](const std::string& label,
+                                                                 const std::string& script) {
+    auto state = weak.lock();
+    if (!state) return;
+    auto window = std::dynamic_pointer_cast<platform::GtkHostWindow>(state->windows().find(label));
+    if (!window || window->is_destroyed()) return;
+    webkit_web_view_evaluate_javascript(window->view(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  };
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  if (auto r = finish_app_setup(*state, std::move(arguments)); !r) fail(r.error().message);
+
+  g_idle_add_full(G_PRIORITY_HIGH, on_loop_started, &startup, nullptr);
+  int code = platform::run_event_loop();
+  // No destructor of the application state runs: the process ends here.
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+void main_entry(int argc, char** argv) { run(argc, argv); }
+
+}  // namespace tessery
