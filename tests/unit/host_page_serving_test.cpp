@@ -188,21 +188,6 @@ TEST(PageLookupKey, SplitsAtBothSeparatorsAndDropsEmptyAndDotSegments) {
   }
 }
 
-TEST(PercentDecode, DecodesValidEscapesAndKeepsTheRest) {
-  EXPECT_EQ(percent_decode("a%2Fb%5c%41"), "a/b\\A");
-  EXPECT_EQ(percent_decode("100%"), "100%");
-  EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
-  EXPECT_EQ(percent_decode("%E2%9C%93"), "\xe2\x9c\x93");
-}
-
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidPart) {
-  EXPECT_EQ(utf8_lossy("ok \xe2\x9c\x93"), "ok \xe2\x9c\x93");
-  EXPECT_EQ(utf8_lossy("\xe2\x9c"), "\xef\xbf\xbd");                              // cut short
-  EXPECT_EQ(utf8_lossy("\xc0\xaf"), "\xef\xbf\xbd\xef\xbf\xbd");                  // overlong
-  EXPECT_EQ(utf8_lossy("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // surrogate
-  EXPECT_EQ(utf8_lossy(std::string("a\0b", 3)), std::string("a\0b", 3));
-}
-
 struct SniffCase {
   const char* name;
   std::string bytes;

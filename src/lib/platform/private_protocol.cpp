@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "core/bridge/text_encoding.h"
 #include "platform/gobject_ptr.h"
 #include "platform/gtk_main_thread.h"
 
@@ -91,11 +92,6 @@ std::string reason_phrase(int status) {
   return phrase && *phrase && std::string(phrase) != "Unknown Error" ? phrase : "OK";
 }
 
-bool sendable_header_value(const std::string& value) {
-  for (unsigned char c : value) {
-    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-  }
-  return true;
-}
+bool sendable_header_value(const std::string& value) { return is_visible_ascii(value); }
 
 }  // namespace tessery::platform

@@ -4,13 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/bridge/text_encoding.h"  // percent_decode, utf8_lossy
+
 namespace tessery {
-
-// Decodes "%XX" escapes to bytes; a "%" not followed by two hex digits stays.
-std::string percent_decode(std::string_view text);
-
-// The bytes read as UTF-8, every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 // Splits at "/" and "\", drops empty and "." segments, keeps "..", and joins
 // the rest with "/" behind a leading "/". A leading drive prefix ("C:") takes
