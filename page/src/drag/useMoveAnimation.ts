@@ -28,6 +28,31 @@ function relativeTo(rect: DOMRect, origin: DOMRect | undefined): Rect {
   return { left, top, width: rect.width, height: rect.height };
 }
 
+function registeredElements(registry: ElementRegistry): Map<string, HTMLElement> {
+  const elements = new Map<string, HTMLElement>();
+  for (const byId of registry.itemElementsByContainer.values()) {
+    for (const [id, element] of byId) elements.set(id, element);
+  }
+  return elements;
+}
+
+// The element's rectangle where the layout puts it, leaving out the translations of slides that
+// are running on it and on the groups around it.
+function layoutRect(element: HTMLElement, list: HTMLElement | null): DOMRect {
+  const rect = element.getBoundingClientRect();
+  let dx = 0;
+  let dy = 0;
+  for (let node: HTMLElement | null = element; node && node !== list; node = node.parentElement) {
+    if (node.style.transition === "") continue;
+    const transform = getComputedStyle(node).transform;
+    if (transform === "none" || transform === "") continue;
+    const matrix = new DOMMatrixReadOnly(transform);
+    dx += matrix.m41;
+    dy += matrix.m42;
+  }
+  return new DOMRect(rect.left - dx, rect.top - dy, rect.width, rect.height);
+}
+
 function shifted(rects: Map<string, Rect>, dx: number, dy: number): Map<string, Rect> {
   if (dx === 0 && dy === 0) return rects;
   const out = new Map<string, Rect>();
@@ -43,6 +68,7 @@ function shifted(rects: Map<string, Rect>, dx: number, dy: number): Map<string, 
  */
 export function useMoveAnimation(
   items: readonly BoardItem[],
+  draggingId: string | null,
   registry: ElementRegistry,
   rowListRef: RefObject<HTMLElement | null>,
 ): void {
@@ -62,10 +88,7 @@ export function useMoveAnimation(
 
   useLayoutEffect(() => {
     const seenScrollBefore = seenScroll.current;
-    const elements = new Map<string, HTMLElement>();
-    for (const byId of registry.itemElementsByContainer.values()) {
-      for (const [id, element] of byId) elements.set(id, element);
-    }
+    const elements = registeredElements(registry);
     // Stop running slides, so every element stands at its place in the layout. Only elements
     // that carry a slide are touched, and those that do not slide again get their inline
     // transition back off below: the style sheet's own transitions of colours stay in force.
@@ -124,4 +147,29 @@ export function useMoveAnimation(
       element.style.transform = "";
     }
   }, [items, registry, rowListRef]);
+
+  // When a drag starts the list closes up over the lifted item, and when it ends the item is
+  // drawn in its place again; neither is a change of the items and neither slides. The places
+  // are taken afresh then, so that the next change slides each item from where it is shown
+  // rather than from where it stood before the drag started or while the item was lifted (the
+  // dropped item itself would otherwise have no former place, and an undo of the drag would
+  // show it at once instead of sliding it back). Running slides go on undisturbed.
+  useLayoutEffect(() => {
+    const previous = last.current;
+    if (!previous) return;
+    const list = rowListRef.current;
+    const origin = list?.getBoundingClientRect();
+    const rects = new Map<string, Rect>();
+    for (const [id, element] of registeredElements(registry)) {
+      rects.set(id, relativeTo(layoutRect(element, list), origin));
+    }
+    last.current = {
+      rects,
+      scrollLeft: list?.scrollLeft ?? 0,
+      scrollTop: list?.scrollTop ?? 0,
+      width: list?.offsetWidth ?? 0,
+      height: list?.offsetHeight ?? 0,
+    };
+    seenScroll.current = { left: last.current.scrollLeft, top: last.current.scrollTop };
+  }, [draggingId, registry, rowListRef]);
 }

@@ -43,7 +43,7 @@ export function BoardView({ initial }: BoardViewProps) {
   const pendingFocusRowId = useRef<string | null>(null);
   const drag = useDrag(board, registry, rowListRef);
   const actions = useBoardActions(board, registry, pendingFocusRowId, drag);
-  useMoveAnimation(board.items, registry, rowListRef);
+  useMoveAnimation(board.items, board.draggingId, registry, rowListRef);
 
   const { setAppTitle, setItems } = board;
   useBoardHistory({
