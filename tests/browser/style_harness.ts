@@ -71,6 +71,16 @@ export async function startStyleHarness(): Promise<StyleHarness> {
   };
 }
 
+/** "#rrggbb" or "#rrggbbaa" as the browser writes a computed colour. */
+export function rgb(hex: string): string {
+  const n = (i: number) => parseInt(hex.slice(i, i + 2), 16);
+  if (hex.length === 9) {
+    const alpha = Math.round((n(7) / 255) * 100) / 100;
+    return `rgba(${n(1)}, ${n(3)}, ${n(5)}, ${alpha})`;
+  }
+  return `rgb(${n(1)}, ${n(3)}, ${n(5)})`;
+}
+
 /** The computed value of one property of the first element that matches. */
 export function computed(page: Page, selector: string, property: string): Promise<string> {
   return page.$eval(selector, (el, prop) => getComputedStyle(el).getPropertyValue(prop), property);
