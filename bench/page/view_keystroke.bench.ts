@@ -10,25 +10,60 @@ import { join } from "node:path";
 import { launchChromium } from "../../tests/browser/support/chromium";
 import { serveFolder } from "../../tests/browser/support/static-server";
 
-const ROUNDS = 300;
+const ROUNDS = 400;
+const BATCH = 20;
 
 it("times a keystroke on a large board against a small one", async () => {
   const outDir = await mkdtemp(join(tmpdir(), "tessery-view-bench-"));
+  const runnerEnv = process.env.NODE_ENV;
   try {
+    // The test runner's own NODE_ENV would select React's slower development build.
+    process.env.NODE_ENV = "production";
     await build({
       root: join(import.meta.dirname, "view_keystroke"),
       plugins: [react()],
       logLevel: "warn",
+      // React's production build in its profiling form, so that the profiler reports commits.
+      mode: "production",
+      resolve: { alias: { "react-dom/client": "react-dom/profiling" } },
       build: { outDir, emptyOutDir: true },
     });
+    process.env.NODE_ENV = runnerEnv;
     const server = await serveFolder(outDir);
     const browser = await launchChromium();
     try {
-      const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-      await page.goto(`${server.url}/index.html`);
-      await page.waitForFunction(() => typeof window.runKeystrokeBench === "function");
-      const result = await page.evaluate((rounds) => window.runKeystrokeBench(rounds), ROUNDS);
-      console.table(result);
+      const open = async (size: "small" | "large") => {
+        const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+        await page.goto(`${server.url}/index.html`);
+        await page.waitForFunction(() => typeof window.mountBoard === "function");
+        const rows = await page.evaluate((s) => window.mountBoard(s), size);
+        return { page, rows };
+      };
+      const small = await open("small");
+      const large = await open("large");
+      const times = { small: [] as [number, number][], large: [] as [number, number][] };
+      // Batches in turn, so both boards see the same machine load.
+      for (let batch = 0; batch < ROUNDS / BATCH; batch++) {
+        times.small.push(...(await small.page.evaluate((n) => window.runKeystrokes(n), BATCH)));
+        times.large.push(...(await large.page.evaluate((n) => window.runKeystrokes(n), BATCH)));
+      }
+      const median = (values: number[]) =>
+        [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+      const commit = (size: "small" | "large") => median(times[size].map(([total]) => total));
+      const render = (size: "small" | "large") => median(times[size].map(([, r]) => r));
+      console.table({
+        rows: { small: small.rows, large: large.rows, "large / small": large.rows / small.rows },
+        "keystroke to end of commit, median ms": {
+          small: commit("small"),
+          large: commit("large"),
+          "large / small": commit("large") / commit("small"),
+        },
+        "of which rendering components, median ms": {
+          small: render("small"),
+          large: render("large"),
+          "large / small": render("large") / render("small"),
+        },
+      });
     } finally {
       await browser.close();
       await server.close();

@@ -1,6 +1,8 @@
-// In the browser: two board views side by side, one of 10 rows and one of 2,000 rows in 50
-// groups. Each keystroke sets one row's text through its input event and times it to the end
-// of the commit it causes, as the React profiler reports it.
+// In the browser: one board view, of 10 rows or of 2,000 rows in 50 groups. Each keystroke
+// adds a character to one row's text through its input event and is timed to the end of the
+// commit it causes, as the React profiler reports it, together with the part of that time
+// that went into rendering components (the rest is the commit with its effects: the move
+// animation's measuring of every row, history, save scheduling).
 import { Profiler } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
@@ -43,14 +45,16 @@ function board(groups: number, rowsPerGroup: number, looseRows: number): BoardIt
   return items;
 }
 
-const commitEnd: Record<string, number> = {};
+let commitEnd: number | undefined;
+let renderTime = 0;
 
-function mount(id: string, items: BoardItem[]) {
-  createRoot(document.getElementById(id)!).render(
+function mount(items: BoardItem[]) {
+  createRoot(document.getElementById("root")!).render(
     <Profiler
-      id={id}
-      onRender={() => {
-        commitEnd[id] = performance.now();
+      id="board"
+      onRender={(_id, _phase, actualDuration) => {
+        commitEnd = performance.now();
+        renderTime = actualDuration;
       }}
     >
       <BoardView initial={{ items }} />
@@ -60,56 +64,37 @@ function mount(id: string, items: BoardItem[]) {
 
 const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
 
-function keystroke(id: string, input: HTMLInputElement, char: string): number {
+/** Time to the end of the commit, and the part of it that rendering components took. */
+function keystroke(input: HTMLInputElement): [number, number] {
   const start = performance.now();
-  delete commitEnd[id];
-  // The input event is a discrete one: React renders and commits its update before the
-  // surrounding flushSync returns.
+  commitEnd = undefined;
+  // React renders and commits the input event's update, effects included, before flushSync
+  // returns.
   flushSync(() => {
-    setValue.call(input, input.value + char);
+    setValue.call(input, input.value + "x");
     input.dispatchEvent(new Event("input", { bubbles: true }));
   });
-  const end = commitEnd[id];
-  if (end === undefined) throw new Error(`no commit after a keystroke in ${id}`);
-  return end - start;
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+  if (commitEnd === undefined) throw new Error("no commit after a keystroke");
+  return [commitEnd - start, renderTime];
 }
 
 declare global {
   interface Window {
-    runKeystrokeBench(rounds: number): Promise<Record<string, number>>;
+    mountBoard(size: "small" | "large"): Promise<number>;
+    runKeystrokes(rounds: number): [number, number][];
   }
 }
 
-window.runKeystrokeBench = async (rounds) => {
-  mount("small", board(0, 0, 10));
-  mount("large", board(50, 40, 0));
+let target: HTMLInputElement | undefined;
+
+window.mountBoard = async (size) => {
+  mount(size === "small" ? board(0, 0, 10) : board(50, 40, 0));
+  // Let the load at start settle before the board goes into edit mode.
   await new Promise((resolve) => setTimeout(resolve, 500));
-  for (const id of ["small", "large"]) {
-    const toggle = document.querySelector<HTMLButtonElement>(`#${id} [aria-label="Edit rows"]`)!;
-    flushSync(() => toggle.click());
-  }
-  const target = (id: string) => {
-    const fields = document.querySelectorAll<HTMLInputElement>(`#${id} .row-item .row-text`);
-    return fields[Math.floor(fields.length / 2)];
-  };
-  const small: number[] = [];
-  const large: number[] = [];
-  for (let i = 0; i < rounds; i++) {
-    // Alternate, so both boards see the same machine load.
-    small.push(keystroke("small", target("small"), "x"));
-    large.push(keystroke("large", target("large"), "x"));
-    if (i % 20 === 19) await new Promise((resolve) => setTimeout(resolve, 0));
-  }
-  return {
-    rows_small: document.querySelectorAll("#small .row-item").length,
-    rows_large: document.querySelectorAll("#large .row-item").length,
-    median_small_ms: median(small),
-    median_large_ms: median(large),
-    ratio: median(large) / median(small),
-  };
+  flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());
+  const fields = document.querySelectorAll<HTMLInputElement>(".row-item .row-text");
+  target = fields[Math.floor(fields.length / 2)];
+  return document.querySelectorAll(".row-item").length;
 };
+
+window.runKeystrokes = (rounds) => Array.from({ length: rounds }, () => keystroke(target!));
