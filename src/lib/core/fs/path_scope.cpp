@@ -183,13 +183,18 @@ bool StandingPathScope::allows(std::string_view path) const {
   return allow_.matches(path);
 }
 
+bool path_scope_admits(const std::string& resolved, const CallPathScope& call,
+                       const StandingPathScope& standing, FileSystem& fs) {
+  std::optional<std::string> form = match_form(resolved, fs);
+  if (!form) return false;
+  if (standing.denies(*form) || call.deny.matches(*form)) return false;
+  return standing.allows(*form) || call.allow.matches(*form);
+}
+
 Result<void> check_path_scope(const std::string& resolved, const CallPathScope& call,
                               const StandingPathScope& standing, FileSystem& fs) {
-  const Error forbidden = make_error("forbidden path: " + display_path(resolved));
-  std::optional<std::string> form = match_form(resolved, fs);
-  if (form && (standing.denies(*form) || call.deny.matches(*form))) return forbidden;
-  if (form && (standing.allows(*form) || call.allow.matches(*form))) return {};
-  return forbidden;
+  if (path_scope_admits(resolved, call, standing, fs)) return {};
+  return make_error("forbidden path: " + display_path(resolved));
 }
 
 }  // namespace tessery

@@ -76,6 +76,10 @@ class StandingPathScope {
   PathPatterns deny_;
 };
 
+// Whether the path is allowed and not denied by either scope.
+bool path_scope_admits(const std::string& resolved, const CallPathScope& call,
+                       const StandingPathScope& standing, FileSystem& fs);
+
 // The scope test for a resolved path: "forbidden path: {}" unless the path
 // is allowed and not denied by either scope. `resolved` is the path as the
 // operation resolved it; links and canonical forms are followed here.
