@@ -1,16 +1,12 @@
-// Two ways to see the style sheet in Chromium: the static fixture board with
-// the style sheet served straight from the sources (the browser resolves its
-// @imports), and the real board view built from the current sources.
+// The real board view with the page's style sheet, built from the current
+// sources and opened in Chromium, and small helpers to read computed styles.
 import type { Browser, Page } from "playwright-core";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_PATH } from "./support/chromium";
-import { serveFolder, type StaticServer } from "./support/static-server";
-import { boardDocument, type BoardOptions } from "./fixtures/style_board";
-
-const PAGE_SOURCES = join(import.meta.dirname, "../../page/src");
+import { serveFolder } from "./support/static-server";
 
 // The launcher's usual flags, but with scrollbars drawn: the row list has a
 // scrollbar of its own.
@@ -29,46 +25,6 @@ function launchWithScrollbars(): Promise<Browser> {
       "--disable-sync",
     ],
   });
-}
-
-export interface StyleHarness {
-  /** Shows the fixture board in the harness's one tab; the tab stays the harness's. */
-  open(options?: BoardOptions, viewport?: { width: number; height: number }): Promise<Page>;
-  close(): Promise<void>;
-}
-
-export async function startStyleHarness(): Promise<StyleHarness> {
-  const server: StaticServer = await serveFolder(PAGE_SOURCES, [
-    (req, res) => {
-      const url = new URL(req.url ?? "/", "http://x");
-      if (url.pathname !== "/board") return false;
-      const options = JSON.parse(url.searchParams.get("o") ?? "{}") as BoardOptions;
-      res.writeHead(200, { "Content-Type": "text/html" }).end(boardDocument(options));
-      return true;
-    },
-  ]);
-  let browser: Browser;
-  try {
-    browser = await launchWithScrollbars();
-  } catch (error) {
-    await server.close();
-    throw error;
-  }
-  // One tab, navigated afresh for each board: opening tabs is slow on a
-  // busy machine.
-  const page = await browser.newPage();
-  return {
-    async open(options = {}, viewport = { width: 800, height: 600 }) {
-      await page.setViewportSize(viewport);
-      await page.mouse.move(0, 0);
-      await page.goto(`${server.url}/board?o=${encodeURIComponent(JSON.stringify(options))}`);
-      return page;
-    },
-    async close() {
-      await browser.close();
-      await server.close();
-    },
-  };
 }
 
 /** "#rrggbb" or "#rrggbbaa" as the browser writes a computed colour. */

@@ -1,7 +1,7 @@
 // The style sheet on the real board view (built from the current sources with
 // a fixture board and a stand-in host), driven like a user: both palettes, the
 // row scale and what stays fixed, hover rules inside and outside groups,
-// popovers, switches, shadows and the frame; and screenshots in both themes,
+// popovers, switches, drag ghosts, shadows and the frame; and screenshots in both themes,
 // in view and edit mode, written to $STYLE_SCREENSHOTS_DIR (default: a folder
 // in the system's temporary folder) for a person to look at.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -543,6 +543,62 @@ describe("shadows and the frame", () => {
         fullGroupTitle,
       );
       expect(await computed(page, ".toolbar-title", "cursor")).toBe(toolbarTitle);
+    },
+  );
+});
+
+describe("drag ghosts", () => {
+  const GHOST = "rgba(0, 0, 0, 0.45) 0px 12px 28px 0px";
+  const DROP = "rgba(0, 0, 0, 0.25) 0px 1px 2px 0px, rgba(0, 0, 0, 0.18) 0px 3px 8px 0px";
+
+  /** Presses the drag handle of `item` and moves the pointer down a little. */
+  async function drag(page: Page, item: string) {
+    const handle = await box(page, `${item} .drag-handle`);
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + 30, { steps: 4 });
+    await page.waitForSelector(".dragging");
+  }
+
+  it.each([
+    ["row", rowOf("Wi-Fi"), "dark", false, GHOST],
+    ["row", rowOf("Wi-Fi"), "light", true, GHOST],
+    ["group", groupOf("Ideas"), "dark", false, GHOST],
+    ["group", groupOf("Ideas"), "light", true, DROP],
+  ] as [string, string, "dark" | "light", boolean, string][])(
+    "the %s ghost lies over the list and lets the pointer through (%s, drop shadows %s)",
+    async (_, item, theme, shadows, shadow) => {
+      const page = await openBoard({ theme, shadows, edit: true });
+      await drag(page, item);
+      await page.screenshot({ path: join(OUT, `drag-${theme}-${_}.png`) });
+      const list = await box(page, ".row-list");
+      // The right edge is measured inside the list's scrollbar, if any.
+      const clientWidth = await page.$eval(".row-list", (el) => el.clientWidth);
+      const g = await box(page, ".dragging");
+      expect(g.x - list.x).toBeCloseTo(12, 0);
+      expect(list.x + clientWidth - (g.x + g.width)).toBeCloseTo(12, 0);
+      const style = await computedAll(page, ".dragging", [
+        "position",
+        "z-index",
+        "background-color",
+        "border-top-color",
+        "box-shadow",
+        "cursor",
+      ]);
+      expect(style).toEqual({
+        position: "absolute",
+        "z-index": "20",
+        "background-color": rgb(theme === "light" ? LIGHT.surfaceHover : DARK.surfaceHover),
+        "border-top-color": BLUE,
+        "box-shadow": shadow,
+        cursor: "grabbing",
+      });
+      const under = await page.evaluate(
+        ([x, y]) => document.elementFromPoint(x, y)?.closest(".dragging") ?? null,
+        [g.x + g.width / 2, g.y + g.height / 2],
+      );
+      expect(under).toBeNull();
+      await page.mouse.up();
     },
   );
 });
