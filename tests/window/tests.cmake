@@ -1,2 +1,13 @@
 # Unit tests of the app layer link it too (it has no toolkit code).
 target_link_libraries(tessery_unit_tests PRIVATE tessery_app)
+
+# The real program on displays of its own (each test starts its own Xvfb).
+add_executable(host_send_close ${CMAKE_CURRENT_LIST_DIR}/host_send_close.cpp)
+target_link_libraries(host_send_close PRIVATE PkgConfig::GTK)
+
+foreach(case IN ITEMS window window-with-arguments missing-runtime webdriver)
+  add_test(NAME host_window.${case}
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_window_test.sh ${case} $<TARGET_FILE:tessery>
+                   $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
+  set_tests_properties(host_window.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
+endforeach()

@@ -34,6 +34,13 @@ void show_missing_runtime_dialog() {
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
   gtk_window_set_title(GTK_WINDOW(dialog), "Error");
+  // GTK 3.24 draws no icon for the message type by itself; the image setter
+  // is deprecated but still the only way to show the error icon.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), icon);
+  gtk_widget_show(icon);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), markup.c_str());
   connect_links(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)), nullptr);
   gtk_dialog_run(GTK_DIALOG(dialog));
