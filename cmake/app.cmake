@@ -24,3 +24,11 @@ foreach(icon IN ITEMS "32x32;32x32" "128x128;128x128" "128x128@2x;256x256")
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
           RENAME com.orvik.velmora.png)
 endforeach()
+
+# Redraws the packaging icons in icons/ (run by hand after changing the
+# artwork: cmake --build build --target tessery_icons).
+add_executable(tessery_icon_drawer EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tools/draw_icons.cpp)
+target_link_libraries(tessery_icon_drawer PRIVATE tessery_core PkgConfig::GTK)
+add_custom_target(tessery_icons
+  COMMAND tessery_icon_drawer ${PROJECT_SOURCE_DIR}/icons
+  COMMENT "Drawing the packaging icons")
