@@ -1,13 +1,14 @@
 #include "context/app_context.h"
 
+#include "context/permission_authority.h"
+
 namespace tessery {
 namespace {
 
 // The permission manifests, then the resolved capability, then the command
-// authority made from both. Until they exist the authority stays empty and
-// the bridge grants nothing.
+// authority made from both.
 Result<std::shared_ptr<CommandAuthority>> build_command_authority(const Config& /*config*/) {
-  return std::shared_ptr<CommandAuthority>();
+  return make_command_authority();
 }
 
 }  // namespace

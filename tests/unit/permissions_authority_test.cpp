@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "context/app_context.h"
 #include "context/permission_authority.h"
 #include "core/command_authority.h"
 
@@ -166,6 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"ChannelFetchFromElsewhere", "plugin:__HOST_CHANNEL__|fetch", "other", "other",
                      kElsewhere, 0}),
     [](const testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
+
+TEST(CommandAuthorityTest, ContextCarriesTheApplicationsAuthority) {
+  Result<AppContext> context = build_app_context(PageFileTable::compress({{"/index.html", ""}}));
+  ASSERT_TRUE(context.ok()) << context.error().message;
+  ASSERT_NE(context->authority, nullptr);
+  const CommandAuthority& a = *context->authority;
+  EXPECT_EQ(a.permission_set().granted.size(), 108u);
+  EXPECT_EQ(a.authorize("plugin:fs|exists", "main", "main", RequestOrigin::local())->size(), 2u);
+  EXPECT_FALSE(a.authorize("plugin:fs|remove", "main", "main", RequestOrigin::local()).ok());
+}
 
 TEST(CommandAuthorityTest, GrantsPointIntoTheSetInStoredOrder) {
   std::optional<GrantList> grants =
