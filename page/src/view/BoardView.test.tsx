@@ -1,4 +1,4 @@
-import { fireEvent, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { renderBoard } from "../test/renderBoard";
 import { group, row } from "../test/boards";
 
@@ -214,5 +214,33 @@ describe("board view", () => {
     expect(container.querySelector(".row-actions-menu")).toBeNull();
     await user.click(tool("Done editing"));
     expect(container.querySelector(".add-menu")).toBeNull();
+  });
+
+  it("undoes a title edit and a removal from the keyboard, leaving the theme alone", async () => {
+    // A clock that stands still, so both changes fall into one step however slow the machine.
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const { user, bridge, container } = renderBoard({
+      board: { appTitle: "Plan", items: [row("a", { title: "keep" }), row("b")] },
+    });
+    // The history starts once the load at start has ended.
+    await vi.waitFor(() => expect(bridge.argsOf("plugin:fs|exists")).toHaveLength(1));
+    await act(async () => {});
+
+    await user.click(tool("Edit rows"));
+    const title = screen.getByRole("textbox", { name: "App title" });
+    await user.type(title, "s");
+    await user.click(screen.getAllByRole("button", { name: "More actions" })[0]);
+    await user.click(button("Remove row"));
+    await user.click(tool("Settings"));
+    await user.click(screen.getByRole("checkbox", { name: "Dark mode" }));
+
+    await user.keyboard("{Control>}z{/Control}");
+    expect(container.querySelectorAll(".row-item")).toHaveLength(2);
+    expect(container.querySelector<HTMLInputElement>(".row-title")!.value).toBe("keep");
+    expect(title).toHaveValue("Plan");
+    expect(document.documentElement).toHaveAttribute("data-theme", "dark");
+    await user.keyboard("{Control>}y{/Control}");
+    expect(title).toHaveValue("Plans");
+    expect(container.querySelectorAll(".row-item")).toHaveLength(1);
   });
 });
