@@ -11,3 +11,5 @@ foreach(case IN ITEMS window window-with-arguments missing-runtime webdriver)
                    $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
   set_tests_properties(host_window.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
 endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/bridge_tests.cmake OPTIONAL)

@@ -1,20 +1,76 @@
 // The command bridge's attachment to the application.
+#include <memory>
+
 #include "app/app_state.h"
-#include "app/ipc_fallback.h"
 #include "app/wiring.h"
+#include "core/bridge/command_bridge.h"
+#include "core/bridge/init_scripts.h"
+#include "core/command_authority.h"
+#include "core/dispatch_command.h"
 
 namespace tessery {
+namespace {
 
-std::vector<std::string> make_bridge_scripts(const std::string& /*invoke_key*/) { return {}; }
+// The one window and its one view share this label.
+constexpr const char* kMainLabel = "main";
+
+}  // namespace
+
+std::vector<std::string> make_bridge_scripts(const std::string& invoke_key) {
+  return bridge_init_scripts(invoke_key, kMainLabel, kMainLabel);
+}
 
 CommandHandler make_command_dispatcher() {
-  return [](CommandCall&) { return false; };
+  return [](CommandCall& call) { return dispatch_command(call); };
 }
 
 void wire_bridge(AppState& state) {
-  state.ipc_handler = [](ProtocolRequest request, Responder responder) {
-    responder.respond(answer_ipc_without_bridge(request));
+  // The bridge lives in the state's slots, so the state outlives it.
+  CommandBridge::Services services;
+  services.invoke_key = state.invoke_key();
+  services.is_local_origin = [](std::string_view url) { return is_local_origin(url); };
+  services.authorize = [&state](std::string_view command, std::string_view window,
+                                std::string_view webview, bool local,
+                                std::string_view origin) -> Result<CommandBridge::Grants> {
+    const auto& authority = state.context().authority;
+    RequestOrigin request =
+        local ? RequestOrigin::local() : RequestOrigin::remote(std::string(origin));
+    if (authority) return authority->authorize(command, window, webview, request);
+    // Without a permission set nothing is granted: group commands and every
+    // command from another origin are refused, while the host's own bare
+    // commands from its pages need no grant.
+    if (split_command_name(command).is_group || !local) {
+      return make_error(command_not_allowed_text(command));
+    }
+    return CommandBridge::Grants{};
   };
+  // Each view is the only view of the window of the same label.
+  services.window_of = [&state](std::string_view webview) -> std::optional<std::string> {
+    auto window = state.windows().find(std::string(webview));
+    if (!window || window->is_destroyed()) return std::nullopt;
+    return window->label();
+  };
+  services.dispatch_group = [&state](std::string_view group, std::string_view operation,
+                                     CommandCall& call) {
+    auto found = state.groups().find(std::string(group));
+    return found && found->handle(operation, call);
+  };
+  services.command_handler = [&state](CommandCall& call) {
+    return state.command_handler && state.command_handler(call);
+  };
+  services.evaluate = [&state](const std::string& webview, std::string script) {
+    state.evaluate_script(webview, std::move(script));
+  };
+  auto bridge = std::make_shared<const CommandBridge>(std::move(services));
+
+  // The protocol road does not say which view sent a request; the only view
+  // is the one of the window `main`.
+  state.ipc_handler = [bridge](ProtocolRequest request, Responder responder) {
+    bridge->handle_ipc_request(kMainLabel, std::move(request), std::move(responder));
+  };
+  state.script_message_handler =
+      [bridge](const std::string& webview, const std::string& document_url,
+               const std::string& text) { bridge->handle_message(webview, document_url, text); };
 }
 
 }  // namespace tessery
