@@ -1,0 +1,86 @@
+// One drag in the real program, as a user does it: edit mode, press the first row's handle,
+// move the pointer over the lower half of the last row, release. The board shows the new order
+// and the board file gets it half a second later.
+import { afterEach, describe, expect, it } from "vitest";
+import {
+  CAN_RUN,
+  FileWatch,
+  TesseryRun,
+  UserFolders,
+  programAnswersBoardOperations,
+} from "./support/tessery";
+import type { Element, Session } from "./support/webdriver";
+
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+interface SavedBoard {
+  items: Array<{ kind: string; row?: { title: string } }>;
+}
+
+// The support's session sends the commands it needs; the actions command is sent through its
+// request helper in the same way.
+type Caller = { call(method: string, path: string, body?: unknown): Promise<unknown> };
+
+/** Performs one sequence of pointer actions (the WebDriver actions command), then releases all. */
+async function pointer(session: Session, actions: unknown[]) {
+  const caller = session as unknown as Caller;
+  await caller.call("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+  });
+  await caller.call("DELETE", "/actions");
+}
+
+const at = (element: Element, x = 0, y = 0) => ({ origin: { [ELEMENT_KEY]: element.id }, x, y });
+
+function rowTitles(session: Session): Promise<string[]> {
+  return session.execute<string[]>(
+    "return [...document.querySelectorAll('.row-list > .row-item:not(.dragging) > .row-title')]" +
+      ".map((field) => field.value);",
+  );
+}
+
+// The drag needs only the page; the save is checked once the host answers the file operations.
+const SAVES = await programAnswersBoardOperations();
+
+describe.skipIf(!CAN_RUN)("dragging in the real program", () => {
+  const started: Array<{ stop(): unknown }> = [];
+  afterEach(async () => {
+    for (const thing of started.splice(0).reverse()) await thing.stop();
+  });
+
+  it("moves the first row to the end by its handle and saves the new order", async () => {
+    const folders = new UserFolders();
+    const file = new FileWatch(folders.boardFile);
+    started.push(file);
+    const program = await TesseryRun.start(folders);
+    started.push(program);
+    await program.waitForBoard();
+    if (SAVES) await file.waitForWrites(1);
+    const { session } = program;
+
+    await (await session.find('button[title="Edit rows"]')).click();
+    const handle = await session.waitForElement(".row-list > .row-item:first-child .drag-handle");
+    const last = await session.find(".row-list > .row-item:last-of-type");
+    expect(await rowTitles(session)).toEqual([1, 2, 3, 4, 5].map((n) => `Section ${n}`));
+
+    await pointer(session, [
+      { type: "pointerMove", duration: 0, ...at(handle) },
+      { type: "pointerDown", button: 0 },
+      { type: "pause", duration: 100 },
+      // Below the middle of the last row, which has moved up into the lifted row's place.
+      { type: "pointerMove", duration: 300, ...at(last, 0, 10) },
+      { type: "pause", duration: 100 },
+      { type: "pointerUp", button: 0 },
+    ]);
+
+    const order = ["Section 2", "Section 3", "Section 4", "Section 5", "Section 1"];
+    expect(await rowTitles(session)).toEqual(order);
+    expect(
+      await session.execute<number>("return document.querySelectorAll('.dragging').length;"),
+    ).toBe(0);
+    if (!SAVES) return;
+    const write = await file.waitForWrites(2);
+    const saved = JSON.parse(write.text) as SavedBoard;
+    expect(saved.items.map((item) => item.row?.title)).toEqual(order);
+  });
+});
