@@ -1,0 +1,226 @@
+// The window and event groups, and the close road, with fake windows and a
+// main thread that runs posted work only when the test says so.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+
+#include "core/window_group/close_road.h"
+#include "core/window_group/event_group.h"
+#include "core/window_group/window_group.h"
+#include "ops_command_harness.h"
+
+namespace tessery {
+namespace {
+
+using testing::failure_text;
+using testing::run_json;
+
+class FakeWindow final : public HostWindow {
+ public:
+  explicit FakeWindow(std::string label) : label_(std::move(label)) {}
+  std::string label() const override { return label_; }
+  void set_always_on_top(bool on_top) override {
+    on_top_ = on_top;
+    ++system_calls;
+  }
+  bool is_always_on_top() const override { return on_top_; }
+  void destroy() override { destroyed_ = true; }
+  bool is_destroyed() const override { return destroyed_; }
+
+  int system_calls = 0;
+
+ private:
+  std::string label_;
+  bool on_top_ = false;
+  bool destroyed_ = false;
+};
+
+class QueuedMainThread final : public MainThread {
+ public:
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  bool is_current() const override { return true; }
+  std::size_t run_all() {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
+    return tasks.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+class WindowGroupTest : public ::testing::Test {
+ protected:
+  WindowGroupTest() {
+    windows_.add(main_);
+    windows_.add(std::make_shared<FakeWindow>("other"));
+  }
+  std::shared_ptr<FakeWindow> main_ = std::make_shared<FakeWindow>("main");
+  WindowRegistry windows_;
+  QueuedMainThread loop_;
+  WindowGroup group_{windows_, loop_};
+};
+
+TEST_F(WindowGroupTest, LabelNamesTheWindowOrDefaultsToTheCallersOwn) {
+  for (Json args :
+       {Json{{"value", true}}, Json{{"label", nullptr}, {"value", true}},
+        Json{{"label", ""}, {"value", true}}, Json{{"label", "main"}, {"value", true}}}) {
+    SCOPED_TRACE(args.dump());
+    EXPECT_EQ(run_json(group_, "set_always_on_top", args).data, "null");
+  }
+  // Every answer came before the main thread did anything.
+  EXPECT_EQ(main_->system_calls, 0);
+  EXPECT_EQ(loop_.run_all(), 4u);
+  EXPECT_TRUE(main_->is_always_on_top());
+  EXPECT_EQ(main_->system_calls, 1) << "a flag already in force asks the system nothing";
+
+  EXPECT_EQ(failure_text(run_json(group_, "set_always_on_top", {{"label", "x"}, {"value", 1}})),
+            "window not found");
+  EXPECT_EQ(failure_text(run_json(group_, "destroy", {{"label", "x"}})), "window not found");
+  EXPECT_EQ(failure_text(run_json(group_, "set_always_on_top", {{"label", "main"}})),
+            "invalid args `value` for command `set_always_on_top`: command set_always_on_top "
+            "missing required key value");
+  EXPECT_EQ(loop_.run_all(), 0u);
+}
+
+TEST_F(WindowGroupTest, ReleasingAndDestroyingGoThroughTheMainThread) {
+  run_json(group_, "set_always_on_top", {{"value", true}});
+  run_json(group_, "set_always_on_top", {{"value", false}});
+  EXPECT_EQ(run_json(group_, "destroy", Json::object()).data, "null");
+  EXPECT_FALSE(main_->is_destroyed());
+  loop_.run_all();
+  EXPECT_EQ(main_->system_calls, 2);
+  EXPECT_FALSE(main_->is_always_on_top());
+  EXPECT_TRUE(main_->is_destroyed());
+  EXPECT_FALSE(windows_.find("other")->is_destroyed());
+}
+
+class EventGroupTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<ListenerRegistry> listeners_ = std::make_shared<ListenerRegistry>();
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> scripts_;
+  EventGroup group_{listeners_, [this](const std::string& view, std::string script) {
+                      std::lock_guard lock(mutex_);
+                      scripts_.emplace_back(view, std::move(script));
+                    }};
+
+  CommandAnswer listen(const std::string& event,
+                       Json target = {{"kind", "Window"}, {"label", "main"}}) {
+    return run_json(group_, "listen", {{"event", event}, {"target", target}, {"handler", 7}});
+  }
+};
+
+TEST_F(EventGroupTest, EventNamesFollowTheRule) {
+  const std::string reason =
+      "invalid args `event` for command `listen`: Event name must include only alphanumeric "
+      "characters, `-`, `/`, `:` and `_`.";
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  for (Case c : {Case{"host://close-requested", true}, Case{"", true}, Case{"a_b-9", true},
+                 Case{"\xc3\xa9v\xc3\xa9nement", true}, Case{"with space", false},
+                 Case{"a.b", false}, Case{"quote'", false}, Case{"back\\slash", false}}) {
+    SCOPED_TRACE(c.name);
+    auto answer = listen(c.name);
+    if (c.valid) {
+      EXPECT_TRUE(answer.ok()) << failure_text(answer);
+    } else {
+      EXPECT_EQ(failure_text(answer), reason);
+    }
+  }
+}
+
+TEST_F(EventGroupTest, ListenNumbersGrowAndRecordTheTarget) {
+  auto first = listen("host://close-requested");
+  auto second = listen("host://close-requested", {{"kind", "Any"}});
+  ASSERT_TRUE(first.ok() && second.ok());
+  auto a = Json::parse(first.data).get<std::uint32_t>();
+  auto b = Json::parse(second.data).get<std::uint32_t>();
+  EXPECT_GT(b, a);
+
+  auto records = listeners_->records("host://close-requested", "main");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], (ListenerRecord{a, EventTarget::window("main")}));
+  EXPECT_EQ(records[1], (ListenerRecord{b, EventTarget::any()}));
+  // The page's table is filled by a script in the calling view.
+  ASSERT_EQ(scripts_.size(), 2u);
+  EXPECT_EQ(scripts_[0].first, "main");
+  EXPECT_NE(scripts_[0].second.find("{\"kind\":\"Window\",\"label\":\"main\"}, handlerId: 7"),
+            std::string::npos);
+
+  EXPECT_EQ(
+      run_json(group_, "unlisten", {{"event", "host://close-requested"}, {"eventId", a}}).data,
+      "null");
+  EXPECT_EQ(listeners_->records("host://close-requested", "main").size(), 1u);
+  // Unknown numbers and events change nothing and are no error.
+  EXPECT_EQ(run_json(group_, "unlisten", {{"event", "nothing"}, {"eventId", 12345}}).data, "null");
+  EXPECT_EQ(
+      failure_text(run_json(group_, "listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}})),
+      "invalid args `handler` for command `listen`: command listen missing required key "
+      "handler");
+}
+
+TEST_F(EventGroupTest, EmitReachesTheChosenListeners) {
+  listen("ping", {{"kind", "Window"}, {"label", "main"}});
+  scripts_.clear();
+  EXPECT_EQ(run_json(group_, "emit", {{"event", "ping"}, {"payload", {1, 2}}}).data, "null");
+  EXPECT_EQ(run_json(group_, "emit_to",
+                     {{"target", {{"kind", "Window"}, {"label", "main"}}}, {"event", "ping"}})
+                .data,
+            "null");
+  ASSERT_EQ(scripts_.size(), 2u);
+  EXPECT_NE(scripts_[0].second.find("payload: [1,2]"), std::string::npos) << scripts_[0].second;
+  EXPECT_NE(scripts_[1].second.find("payload: null"), std::string::npos) << scripts_[1].second;
+}
+
+TEST(CloseRoad, OnlyAListenerOfThisWindowHoldsTheCloseOpen) {
+  struct Case {
+    const char* name;
+    EventTarget target;
+    bool held;
+  };
+  for (const Case& c : {Case{"window", EventTarget::window("main"), true},
+                        Case{"webview_window", {EventTargetKind::WebviewWindow, "main"}, true},
+                        Case{"any", EventTarget::any(), false},
+                        Case{"any_label", {EventTargetKind::AnyLabel, "main"}, false},
+                        Case{"webview", {EventTargetKind::Webview, "main"}, false},
+                        Case{"other_window", EventTarget::window("other"), false}}) {
+    SCOPED_TRACE(c.name);
+    ListenerRegistry listeners;
+    listeners.add(std::string(kCloseRequestedEvent), "main", {1, c.target});
+    EXPECT_EQ(close_is_held_open(listeners, "main"), c.held);
+    listeners.remove(std::string(kCloseRequestedEvent), 1);
+    EXPECT_FALSE(close_is_held_open(listeners, "main"));
+  }
+}
+
+TEST(CloseRoad, WindowEventsGoToThatWindowsAndAnyListenersOnly) {
+  ListenerRegistry listeners;
+  listeners.add("host://resize", "main", {1, EventTarget::window("main")});
+  listeners.add("host://resize", "main", {2, EventTarget::any()});
+  listeners.add("host://resize", "main", {3, {EventTargetKind::App, ""}});
+  listeners.add("host://resize", "side", {4, EventTarget::window("other")});
+  std::vector<std::pair<std::string, std::string>> scripts;
+  emit_to_window_listeners(
+      listeners, [&](const std::string& view, std::string s) { scripts.emplace_back(view, s); },
+      "main", "host://resize", {{"width", 10}, {"height", 20}});
+  ASSERT_EQ(scripts.size(), 1u) << "a view with no chosen listener gets nothing";
+  EXPECT_EQ(scripts[0].first, "main");
+  EXPECT_TRUE(scripts[0].second.find("[1,2]") != std::string::npos ||
+              scripts[0].second.find("[2,1]") != std::string::npos)
+      << scripts[0].second;
+}
+
+}  // namespace
+}  // namespace tessery
