@@ -11,6 +11,7 @@
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
 #include "platform/gtk_main_thread.h"
+#include "platform/launcher_gio.h"
 #include "platform/missing_runtime_dialog.h"
 #include "platform/runtime_check.h"
 
@@ -69,6 +70,7 @@ gboolean on_loop_started(gpointer data) {
 
 void run(int argc, char** argv) {
   auto main_thread = std::make_shared<platform::GtkMainThread>();
+  install_desktop_launcher(platform::make_gio_launcher());
   Result<std::shared_ptr<AppState>> prepared = prepare_app(compiled_page_files(), main_thread);
   if (!prepared) fail(prepared.error().message);
   std::shared_ptr<AppState> state = std::move(*prepared);

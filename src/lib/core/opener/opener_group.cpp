@@ -34,6 +34,10 @@ Result<bool> url_entry_admits(const OpenerScopeEntry& entry, const std::string& 
 OpenerGroup::OpenerGroup(Settings settings)
     : settings_(std::move(settings)), fs_(settings_.fs ? *settings_.fs : FileSystem::real()) {}
 
+std::shared_ptr<Launcher> OpenerGroup::launcher() const {
+  return settings_.launcher ? settings_.launcher : desktop_launcher();
+}
+
 std::string OpenerGroup::init_script() const { return opener_init_script(); }
 
 bool OpenerGroup::handle(std::string_view operation, CommandCall& call) {
@@ -65,14 +69,15 @@ Result<OpenerScopeLists> OpenerGroup::scopes(const CommandCall& call) const {
 }
 
 Result<void> OpenerGroup::open_target(const std::string& target, const std::string& uri) {
-  if (!settings_.launcher) return make_error("no desktop launcher (os error 38)");
+  auto desktop = launcher();
+  if (!desktop) return make_error("Function not implemented (os error 38)");
   struct stat info {};
   if (fs_.stat(target, &info) == 0 && S_ISDIR(info.st_mode)) {
     std::string folder = absolute_path(target);
-    if (settings_.launcher->show_folder(folder).ok()) return {};
-    return settings_.launcher->open_uri(file_uri(folder));
+    if (desktop->show_folder(folder).ok()) return {};
+    return desktop->open_uri(file_uri(folder));
   }
-  return settings_.launcher->open_uri(uri);
+  return desktop->open_uri(uri);
 }
 
 void OpenerGroup::open_url(CommandCall& call) {
@@ -166,11 +171,11 @@ void OpenerGroup::reveal_item_in_dir(CommandCall& call) {
     if (fs_.stat(folder, &info) != 0) {
       return call.reply.answer_error_text("Failed to convert path '" + folder + "' to ITEMIDLIST");
     }
-    if (!settings_.launcher)
-      return call.reply.answer_error_text("no desktop launcher (os error 38)");
-    if (!settings_.launcher->show_items(folder, items).ok()) {
+    auto desktop = launcher();
+    if (!desktop) return call.reply.answer_error_text("Function not implemented (os error 38)");
+    if (!desktop->show_items(folder, items).ok()) {
       // Without a file manager that selects items, the folder itself opens.
-      if (auto opened = settings_.launcher->open_uri(file_uri(folder)); !opened) {
+      if (auto opened = desktop->open_uri(file_uri(folder)); !opened) {
         return call.reply.answer_error_text(opened.error().message);
       }
     }

@@ -22,12 +22,12 @@ using OpenerScopeSource = std::function<Result<OpenerScopeLists>(const CommandCa
 class OpenerGroup final : public OperationGroup {
  public:
   struct Settings {
-    FolderContext folders;            // for "$VAR" path patterns
-    OpenerScopeSource command_scope;  // empty function: no entries
-    OpenerScopeSource global_scope;   // empty function: no entries
-    std::shared_ptr<Launcher> launcher;
-    FileSystem* fs = nullptr;    // null: FileSystem::real()
-    WorkerPool* pool = nullptr;  // null: WorkerPool::shared()
+    FolderContext folders;               // for "$VAR" path patterns
+    OpenerScopeSource command_scope;     // empty function: no entries
+    OpenerScopeSource global_scope;      // empty function: no entries
+    std::shared_ptr<Launcher> launcher;  // null: desktop_launcher() at each call
+    FileSystem* fs = nullptr;            // null: FileSystem::real()
+    WorkerPool* pool = nullptr;          // null: WorkerPool::shared()
   };
 
   explicit OpenerGroup(Settings settings);
@@ -46,6 +46,8 @@ class OpenerGroup final : public OperationGroup {
   // anything else (or a folder the file manager refused) to its default
   // handler. `uri` is what the default handler gets.
   Result<void> open_target(const std::string& target, const std::string& uri);
+
+  std::shared_ptr<Launcher> launcher() const;
 
   Settings settings_;
   FileSystem& fs_;
