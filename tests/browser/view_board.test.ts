@@ -1,0 +1,179 @@
+// The real page, built from the current sources, in Chromium against a stand-in host bridge:
+// what only a real browser shows (layout, range inputs, the new-window request, the console).
+import { afterAll, beforeAll, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launchChromium } from "./support/chromium";
+import { serveFolder, type StaticServer } from "./support/static-server";
+
+interface StandInHost {
+  /** The board file's text, or null when there is none. */
+  file: string | null;
+  /** Commands that the host refuses, with the refusal text. */
+  refuse: Record<string, string>;
+}
+
+// Runs in the page before its own script: a bridge object whose commands answer from `host`
+// and are recorded in `window.hostCalls`.
+function installStandInHost(host: StandInHost) {
+  const calls: { cmd: string; args: unknown }[] = [];
+  Object.assign(window, { hostCalls: calls });
+  let next = 1;
+  Object.assign(window, {
+    __HOST_EVENT_INTERNALS__: { unregisterListener() {} },
+    __HOST_INTERNALS__: {
+      metadata: { currentWindow: { label: "main" }, currentWebview: { label: "main" } },
+      transformCallback: () => next++,
+      unregisterCallback() {},
+      invoke(cmd: string, args: unknown) {
+        calls.push({ cmd, args });
+        if (cmd in host.refuse) return Promise.reject(host.refuse[cmd]);
+        if (cmd === "plugin:fs|exists") return Promise.resolve(host.file !== null);
+        if (cmd === "plugin:fs|read_text_file") {
+          return Promise.resolve(new TextEncoder().encode(host.file ?? "").buffer);
+        }
+        if (cmd === "plugin:event|listen") return Promise.resolve(next++);
+        return Promise.resolve(null);
+      },
+    },
+  });
+}
+
+function boardFile(fields: Record<string, unknown>): string {
+  return JSON.stringify({
+    appTitle: "Title",
+    items: [],
+    theme: "light",
+    rowScale: 1,
+    dropShadowsEnabled: false,
+    ...fields,
+  });
+}
+
+function rowItem(id: string, fields: Record<string, unknown>) {
+  return {
+    kind: "row",
+    row: {
+      id,
+      type: "full",
+      title: "",
+      text: "",
+      checked: false,
+      color: null,
+      linkKind: "url",
+      ...fields,
+    },
+  };
+}
+
+let browser: Browser;
+let server: StaticServer;
+let out: string;
+
+beforeAll(async () => {
+  const { build } = await import("vite");
+  out = await mkdtemp(join(tmpdir(), "tessery-view-page-"));
+  await build({
+    configFile: join(import.meta.dirname, "../../page/vite.config.ts"),
+    logLevel: "warn",
+    build: { outDir: out, emptyOutDir: true },
+  });
+  server = await serveFolder(out);
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  if (out) await rm(out, { recursive: true, force: true });
+});
+
+async function openBoard(host: StandInHost): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  await page.addInitScript(installStandInHost, host);
+  await page.goto(`${server.url}/`);
+  await page.waitForSelector(".row-list");
+  // The load at start has ended once the saved title shows or the first save is asked for.
+  await page.waitForFunction(() =>
+    (window as unknown as { hostCalls: { cmd: string }[] }).hostCalls.some(
+      (c) => c.cmd === "plugin:fs|exists",
+    ),
+  );
+  return page;
+}
+
+it("reads out a saved row size beyond the slider's range in full, thumb at the end", async () => {
+  const page = await openBoard({ file: boardFile({ rowScale: 2 }), refuse: {} });
+  await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByText("200%").waitFor();
+  const slider = page.getByRole("slider", { name: "Row size" });
+  expect(await slider.inputValue()).toBe("1.4");
+  const scale = await page.$eval(".row-list", (el) =>
+    getComputedStyle(el).getPropertyValue("--row-scale").trim(),
+  );
+  expect(scale).toBe("2");
+  await page.close();
+});
+
+it("grows a note to show all its lines", async () => {
+  const note = rowItem("n", { type: "note", text: "one" });
+  const page = await openBoard({ file: boardFile({ items: [note] }), refuse: {} });
+  await page.waitForSelector(".row-note-text");
+  const height = () => page.$eval(".row-note-text", (el) => el.getBoundingClientRect().height);
+  const oneLine = await height();
+  await page.getByRole("button", { name: "Edit rows" }).click();
+  await page.locator(".row-note-text").press("End");
+  await page.keyboard.type("\ntwo\nthree\nfour");
+  expect(await height()).toBeGreaterThan(oneLine * 3);
+  // The height is the text area's scroll height, which leaves out its borders, so what is
+  // hidden must fit in its bottom padding: no line of text is cut off.
+  const { hidden, padding } = await page.$eval(".row-note-text", (el) => ({
+    hidden: el.scrollHeight - el.clientHeight,
+    padding: parseFloat(getComputedStyle(el).paddingBottom),
+  }));
+  expect(hidden).toBeLessThanOrEqual(padding);
+  await page.close();
+});
+
+it("hands a refused URL to a new window, and marks a refused file with a console line", async () => {
+  const items = [
+    rowItem("u", { type: "link", title: "site", text: "gopher://x", linkKind: "url" }),
+    rowItem("f", { type: "link", title: "doc", text: "/no/such", linkKind: "file" }),
+  ];
+  const page = await openBoard({
+    file: boardFile({ items }),
+    refuse: {
+      "plugin:opener|open_url": "Not allowed to open url gopher://x",
+      "plugin:opener|open_path": "No such file or directory (os error 2)",
+    },
+  });
+  await page.evaluate(() => {
+    const opened: unknown[][] = [];
+    Object.assign(window, { opened });
+    window.open = (...args: unknown[]) => {
+      opened.push(args);
+      return null;
+    };
+  });
+  const errors: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  const [url, file] = await page.locator(".link-button").all();
+
+  await url.click();
+  await page.waitForFunction(() => (window as unknown as { opened: unknown[] }).opened.length > 0);
+  expect(await page.evaluate(() => (window as unknown as { opened: unknown[] }).opened)).toEqual([
+    ["gopher://x", "_blank", "noopener,noreferrer"],
+  ]);
+  expect(await url.getAttribute("class")).not.toContain("link-error");
+
+  await file.click();
+  await page.locator(".link-button.link-error").waitFor();
+  expect(await file.getAttribute("title")).toBe("Couldn't open this file");
+  expect(errors).toEqual(["Failed to open file: /no/such No such file or directory (os error 2)"]);
+  await page.locator(".link-button.link-error").waitFor({ state: "detached", timeout: 5000 });
+  await page.close();
+});
