@@ -162,8 +162,11 @@ try {
                const log = [];
                const deliver = window.__internal_unstable_listeners_function_id__;
                deliver({ event: "nobody", payload: 1 }, [0]);
-               const table = Object.create(null);
-               Object.defineProperty(window, "__internal_unstable_listeners_object_id__", { value: table });
+               // The board's own listen may have made the table already.
+               if (!window.__internal_unstable_listeners_object_id__)
+                 Object.defineProperty(window, "__internal_unstable_listeners_object_id__",
+                                       { value: Object.create(null) });
+               const table = window.__internal_unstable_listeners_object_id__;
                Object.defineProperty(table, "ev", { value: Object.create(null) });
                const add = (n, name) => Object.defineProperty(table.ev, n, { configurable: true,
                  value: { target: { kind: "Any" },
