@@ -13,3 +13,4 @@ foreach(case IN ITEMS window window-with-arguments missing-runtime webdriver)
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/bridge_tests.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/ops_tests.cmake OPTIONAL)
