@@ -6,3 +6,10 @@ foreach(case IN ITEMS pin close-held close-any close-unlisten)
                    $<TARGET_FILE:host_send_close>)
   set_tests_properties(ops_window.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
 endforeach()
+
+# The opener through the desktop's launcher, against a fixture desktop (no
+# display needed).
+add_executable(ops_launcher_tests ${CMAKE_CURRENT_LIST_DIR}/ops_launcher_test.cpp)
+target_link_libraries(ops_launcher_tests PRIVATE tessery_platform GTest::gtest)
+target_compile_definitions(ops_launcher_tests PRIVATE TESSERY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+gtest_discover_tests(ops_launcher_tests DISCOVERY_TIMEOUT 60)
