@@ -1,4 +1,4 @@
-import { SWATCH_COLORS } from "../model/colors";
+import { SWATCH_COLORS } from "../model";
 import { swatchClass } from "./colors";
 import { SlashIcon } from "./icons";
 

@@ -1,4 +1,4 @@
-import type { BoardGroup, BoardRow } from "../model/types";
+import type { BoardGroup, BoardRow } from "../model";
 import { ChainLinkIcon, CheckMarkIcon, ChevronIcon, GripIcon } from "./icons";
 import { autoGrowTextarea } from "./RowView";
 import { titleWidthCh } from "./titleWidth";

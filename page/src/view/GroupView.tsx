@@ -1,5 +1,5 @@
 import { memo, useCallback } from "react";
-import type { BoardGroup } from "../model/types";
+import type { BoardGroup } from "../model";
 import { ColorPalette } from "./ColorPalette";
 import { renderRow } from "./RowView";
 import { colorButtonStyle, groupTitleColor, tintStyle } from "./colors";

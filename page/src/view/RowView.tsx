@@ -1,5 +1,5 @@
 import { memo, useCallback, useLayoutEffect, useRef } from "react";
-import type { BoardRow } from "../model/types";
+import type { BoardRow } from "../model";
 import { ColorPalette } from "./ColorPalette";
 import { LinkPopover } from "./LinkPopover";
 import { colorButtonStyle, tintStyle } from "./colors";

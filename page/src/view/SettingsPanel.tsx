@@ -1,4 +1,4 @@
-import type { Theme } from "../model/types";
+import type { Theme } from "../model";
 
 export const APP_VERSION = "1.0.0";
 

@@ -1,4 +1,4 @@
-import type { RowType } from "../model/types";
+import type { RowType } from "../model";
 import {
   ChainLinkIcon,
   CheckMarkIcon,

@@ -1,5 +1,5 @@
 import type { PointerEvent as ReactPointerEvent } from "react";
-import type { BoardGroup, BoardRow, LinkKind } from "../model/types";
+import type { BoardRow, LinkKind } from "../model";
 
 /** The open link editor: the row it edits and what has been chosen and typed so far. */
 export interface LinkDraft {
@@ -55,5 +55,3 @@ export interface ItemViewState {
   readonly copiedRowId: string | null;
   readonly linkErrorRowId: string | null;
 }
-
-export type { BoardGroup, BoardRow };
