@@ -131,11 +131,6 @@ Result<Outcome> replace_atomically(const std::string& path, const std::string& t
     fs.unlink(temp);
     return write_failure(path, failed);
   }
-  // The rename itself reaches the disk with the folder's entry list.
-  if (int dir = fs.open(folder, O_RDONLY | O_DIRECTORY, 0); dir >= 0) {
-    fs.fsync(dir);
-    fs.close(dir);
-  }
   return Outcome::Done;
 }
 

@@ -44,7 +44,8 @@ bool FsGroup::handle(std::string_view operation, CommandCall& call) {
   } else if (operation == "read_text_file" || operation == "read_file") {
     run_task([this, call]() mutable { read_file(call); });
   } else if (operation == "write_text_file") {
-    run_task([this, call]() mutable { write_text_file(call); });
+    // The body can be large: it moves into the task instead of being copied.
+    run_task([this, call = std::move(call)]() mutable { write_text_file(call); });
   } else if (operation == "read_dir") {
     run_task([this, call]() mutable { read_dir(call); });
   } else if (operation == "read_text_file_lines") {
@@ -123,11 +124,10 @@ void FsGroup::read_file(CommandCall& call) {
 
 namespace {
 
-// The bytes of the body: raw as they came, or a JSON array of numbers as the
-// message channel carries them, of which every non-negative integer counts
-// modulo 256 and every other element is skipped.
-Result<std::string> body_bytes(const CommandBody& body) {
-  if (body.is_raw()) return body.bytes();
+// The bytes of a JSON-array body, the form in which the message channel
+// carries them: every non-negative integer counts modulo 256, every other
+// element is skipped.
+Result<std::string> array_body_bytes(const CommandBody& body) {
   const Json& value = body.json();
   if (!value.is_array()) return make_error("unexpected invoke body");
   std::string bytes;
@@ -158,15 +158,21 @@ void FsGroup::write_text_file(CommandCall& call) {
   if (!argument) return fail(argument.error().message);
 
   FsWriteOptions options = write_options_from_header(call.message.headers.get("options"));
-  auto bytes = body_bytes(call.message.body);
-  if (!bytes) return fail(bytes.error().message);
+  // A raw body is written as it came, without a copy.
+  Result<std::string> converted = std::string();
+  if (!call.message.body.is_raw()) {
+    converted = array_body_bytes(call.message.body);
+    if (!converted) return fail(converted.error().message);
+  }
+  const std::string& bytes =
+      call.message.body.is_raw() ? call.message.body.bytes() : converted.value();
 
   auto resolved = resolve_path_argument(argument.value(), options.base_dir, settings_.folders);
   if (!resolved) return fail(resolved.error().message);
   if (auto allowed = test_scope(resolved.value(), scope.value()); !allowed) {
     return fail(allowed.error().message);
   }
-  auto written = write_whole_file(resolved.value(), bytes.value(), options.write, fs_);
+  auto written = write_whole_file(resolved.value(), bytes, options.write, fs_);
   if (!written) return fail(written.error().message);
   call.reply.answer_value(nullptr);
 }
