@@ -284,17 +284,32 @@ describe("dragging", () => {
 });
 
 describe("the slide after a change of the items", () => {
-  /** The slides that started, by title, with the sign of their vertical start offset. */
-  async function slides(page: Page) {
+  /** The vertical start offset of each slide that started, by title. */
+  async function offsets(page: Page): Promise<Record<string, number>> {
     await page.waitForTimeout(SLIDE_SETTLE_MS);
     const log = await page.evaluate(() => window.slides);
-    const direction = (transform: string) => {
+    const dy = (transform: string) => {
       const m = /matrix\(([^)]*)\)/.exec(transform);
-      const dy = m ? Number(m[1].split(",")[5]) : 0;
-      return dy > 0 ? "from below" : dy < 0 ? "from above" : "from its place";
+      return m ? Number(m[1].split(",")[5]) : 0;
     };
-    return Object.fromEntries(log.map((s) => [s.title, direction(s.transform)]));
+    return Object.fromEntries(log.map((s) => [s.title, dy(s.transform)]));
   }
+
+  /** The slides that started, by title, with the side they started from. */
+  async function slides(page: Page) {
+    const side = (dy: number) => (dy > 0 ? "from below" : dy < 0 ? "from above" : "from its place");
+    return Object.fromEntries(
+      Object.entries(await offsets(page)).map(([title, dy]) => [title, side(dy)]),
+    );
+  }
+
+  const removeRow = async (page: Page, title: string) => {
+    await page
+      .locator(`.row-item:has(> .row-title[value='${title}'])`)
+      .getByTitle("More actions")
+      .click();
+    await page.getByRole("button", { name: "Remove row" }).click();
+  };
 
   it("slides the rows below a new group down and shows the new group at once", async () => {
     const page = await harness.open({ items: flat });
@@ -312,8 +327,7 @@ describe("the slide after a change of the items", () => {
 
   it("slides the items below a removed row up into the freed space", async () => {
     const page = await harness.open({ items: [r("a"), r("b"), g("G", [r("g1")]), r("c")] });
-    await page.locator(".row-item:has(> .row-title[value='b'])").getByTitle("More actions").click();
-    await page.getByRole("button", { name: "Remove row" }).click();
+    await removeRow(page, "b");
     expect(await structure(page)).toBe("a|G[g1]|c");
     expect(await slides(page)).toEqual({ G: "from below", g1: "from below", c: "from below" });
     // Once done, every item stands at its place.
@@ -335,6 +349,46 @@ describe("the slide after a change of the items", () => {
     expect(shift > 4000).toBe(hidden > 100);
     await page.getByRole("button", { name: "Collapse group" }).click();
     expect(await slides(page)).toEqual(expected);
+  });
+
+  it("does not count a scroll of the list since the last change as a move", async () => {
+    const items = Array.from({ length: 30 }, (_, i) => r(`row${i}`));
+    const page = await harness.open({ items });
+    const step = await page.evaluate(() => {
+      const rows = document.querySelectorAll(".row-item");
+      return rows[1].getBoundingClientRect().top - rows[0].getBoundingClientRect().top;
+    });
+    await page.evaluate(() => {
+      document.querySelector(".row-list")!.scrollTop = 300;
+    });
+    await page.waitForTimeout(100);
+    await removeRow(page, "row10");
+    const moved = await offsets(page);
+    // Every row below slides up by one row's place, not by the distance scrolled as well.
+    expect(Object.keys(moved)).toContain("row11");
+    for (const dy of Object.values(moved)) {
+      expect(dy).toBeGreaterThan(0);
+      expect(dy).toBeLessThanOrEqual(step + 1);
+    }
+  });
+
+  it("slides from the places of the new layout after the window was resized", async () => {
+    const items = [r("a"), g("G", [r("g1")]), r("b"), r("c")];
+    const page = await harness.open({ items });
+    const step = await page.evaluate(() => {
+      const rows = document.querySelectorAll(".row-list > *");
+      return rows[1].getBoundingClientRect().top - rows[0].getBoundingClientRect().top;
+    });
+    await page.setViewportSize({ width: 420, height: 500 });
+    await page.waitForTimeout(100);
+    await removeRow(page, "a");
+    const moved = await offsets(page);
+    expect(Object.keys(moved).sort()).toEqual(["G", "b", "c", "g1"]);
+    // Each by one place (less what the slide has done by the time it is logged).
+    for (const dy of Object.values(moved)) {
+      expect(dy).toBeGreaterThan(step - 3);
+      expect(dy).toBeLessThanOrEqual(step + 0.5);
+    }
   });
 
   it("slides the item back when a drag step is undone", async () => {

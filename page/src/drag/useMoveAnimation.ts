@@ -9,9 +9,12 @@ import { MOVE_ANIMATION_MS, planSlides, type Rect } from "./engine";
 //   before they are compared, so the items do not slide by the distance scrolled. A change of
 //   the scroll offset that the change itself brings (the list getting shorter than its scrolled
 //   view) is a real displacement on screen, and slides like any other.
-// - When the row list's size differs from the last change (the window was resized), the former
-//   places were measured in a layout that no longer exists: that change slides nothing, and its
-//   places are the new starting point.
+// - When the window is resized, the places are taken afresh in the new layout. Should the row
+//   list's size still differ from the last measuring at a change, the former places belong to
+//   a layout that no longer exists: that change slides nothing, and its places are the new
+//   starting point.
+// The same holds for any other change of the layout that is not a change of the items (edit
+// mode, the row size, a drag starting or ending): the places are taken afresh after it.
 
 interface Snapshot {
   /** Item id → its element's rectangle, relative to the row list's box. */
@@ -26,6 +29,42 @@ function relativeTo(rect: DOMRect, origin: DOMRect | undefined): Rect {
   const left = origin ? rect.left - origin.left : rect.left;
   const top = origin ? rect.top - origin.top : rect.top;
   return { left, top, width: rect.width, height: rect.height };
+}
+
+// Transitions of properties that change the size or place of boxes.
+const RESIZING =
+  /^(padding|margin|border-.*width|width|height|gap|font-size|top|left|right|bottom)/;
+
+function isGhost(node: Node): boolean {
+  const element = node instanceof Element ? node : node.parentElement;
+  return element?.closest(".dragging") != null;
+}
+
+// Whether changes inside the row list may have moved an item: anything but changes in or of
+// the drag ghost, or writes that left an attribute or a text as it was (an update of a field
+// writes some of its attributes again, or changes and restores them, with no net change).
+function changesLayout(records: readonly MutationRecord[]): boolean {
+  const before = new Map<Node, Map<string | null, string | null>>();
+  for (const record of records) {
+    const { target } = record;
+    if (isGhost(target)) continue;
+    if (record.type === "childList") {
+      for (const node of record.addedNodes) if (!isGhost(node)) return true;
+      for (const node of record.removedNodes) if (!isGhost(node)) return true;
+      continue;
+    }
+    // The first record of an attribute or text holds its value from before all of them.
+    let values = before.get(target);
+    if (!values) before.set(target, (values = new Map()));
+    if (!values.has(record.attributeName)) values.set(record.attributeName, record.oldValue);
+  }
+  for (const [target, values] of before) {
+    for (const [name, old] of values) {
+      const now = name === null ? target.nodeValue : (target as Element).getAttribute(name);
+      if (now !== old) return true;
+    }
+  }
+  return false;
 }
 
 function registeredElements(registry: ElementRegistry): Map<string, HTMLElement> {
@@ -75,6 +114,34 @@ export function useMoveAnimation(
   const last = useRef<Snapshot | null>(null);
   // The row list's scroll offsets as the last scroll event left them.
   const seenScroll = useRef<{ left: number; top: number } | null>(null);
+  // The elements that carry an inline slide (running or done) from an earlier change.
+  const carrying = useRef(new Set<HTMLElement>());
+  // Watches the row list's content: with no change since the last measuring, every place is
+  // where it was measured. Records reach the observer's callback at the next microtask, unless
+  // an effect has taken them directly before.
+  const mutations = useRef<MutationObserver | null>(null);
+
+  // Takes every item's place afresh, as the layout puts it, without a slide; running slides go
+  // on undisturbed.
+  const retake = useRef(() => {});
+  retake.current = () => {
+    if (!last.current) return;
+    const list = rowListRef.current;
+    const origin = list?.getBoundingClientRect();
+    const rects = new Map<string, Rect>();
+    for (const [id, element] of registeredElements(registry)) {
+      rects.set(id, relativeTo(layoutRect(element, list), origin));
+    }
+    last.current = {
+      rects,
+      scrollLeft: list?.scrollLeft ?? 0,
+      scrollTop: list?.scrollTop ?? 0,
+      width: list?.offsetWidth ?? 0,
+      height: list?.offsetHeight ?? 0,
+    };
+    seenScroll.current = { left: last.current.scrollLeft, top: last.current.scrollTop };
+    mutations.current?.takeRecords();
+  };
 
   useLayoutEffect(() => {
     const list = rowListRef.current;
@@ -83,27 +150,74 @@ export function useMoveAnimation(
       seenScroll.current = { left: list.scrollLeft, top: list.scrollTop };
     };
     list.addEventListener("scroll", onScroll, { passive: true });
-    return () => list.removeEventListener("scroll", onScroll);
+    // The layout may also change without a change of the items (edit mode draws handles, the
+    // row size changes paddings, a menu opens): that is no move either, and the places are
+    // taken afresh after it, once the change is in the page and once any transition of a
+    // size has ended. Changes of the items take their own records before this sees them.
+    const observer = new MutationObserver((records) => {
+      if (changesLayout(records)) retake.current();
+    });
+    const onTransitionEnd = (event: TransitionEvent) => {
+      if (!RESIZING.test(event.propertyName) || isGhost(event.target as Node)) return;
+      retake.current();
+    };
+    list.addEventListener("transitionend", onTransitionEnd);
+    const onResize = () => retake.current();
+    window.addEventListener("resize", onResize);
+    observer.observe(list, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      attributeOldValue: true,
+      characterData: true,
+      characterDataOldValue: true,
+    });
+    mutations.current = observer;
+    return () => {
+      list.removeEventListener("scroll", onScroll);
+      list.removeEventListener("transitionend", onTransitionEnd);
+      window.removeEventListener("resize", onResize);
+      observer.disconnect();
+      mutations.current = null;
+    };
   }, [rowListRef]);
 
   useLayoutEffect(() => {
+    const list = rowListRef.current;
+    // A change of the items that changed nothing in the row list (a drag step that moves the
+    // lifted item, which is not drawn, within what is shown) moves nothing: there is nothing to
+    // measure, and slides still running go on. The drag ghost's own changes do not count.
+    const observer = mutations.current;
+    if (
+      last.current &&
+      observer &&
+      list &&
+      list.offsetWidth === last.current.width &&
+      list.offsetHeight === last.current.height &&
+      !changesLayout(observer.takeRecords())
+    ) {
+      return;
+    }
+
     const seenScrollBefore = seenScroll.current;
     const elements = registeredElements(registry);
-    // Stop running slides, so every element stands at its place in the layout. Only elements
-    // that carry a slide are touched, and those that do not slide again get their inline
-    // transition back off below: the style sheet's own transitions of colours stay in force.
-    const stopped: HTMLElement[] = [];
-    for (const element of elements.values()) {
-      if (element.style.transition === "" && element.style.transform === "") continue;
+    // Stop running slides, so every element stands at its place in the layout. Those that do
+    // not slide again get their inline transition back off below: the style sheet's own
+    // transitions of colours stay in force.
+    const stopped = [...carrying.current];
+    carrying.current = new Set();
+    for (const element of stopped) {
       element.style.transition = "none";
       element.style.transform = "";
-      stopped.push(element);
     }
     const release = (keep: ReadonlySet<HTMLElement>) => {
       for (const element of stopped) if (!keep.has(element)) element.style.transition = "";
     };
+    const done = () => {
+      // The style writes above are this hook's own; they move nothing by the next change.
+      observer?.takeRecords();
+    };
 
-    const list = rowListRef.current;
     const origin = list?.getBoundingClientRect();
     const rects = new Map<string, Rect>();
     for (const [id, element] of elements) {
@@ -122,6 +236,7 @@ export function useMoveAnimation(
     seenScroll.current = { left: now.scrollLeft, top: now.scrollTop };
     if (!previous || previous.width !== now.width || previous.height !== now.height) {
       release(new Set());
+      done();
       return;
     }
 
@@ -134,7 +249,10 @@ export function useMoveAnimation(
     const slides = planSlides(rects, former);
     const sliding = slides.map(({ id }) => elements.get(id)!);
     release(new Set(sliding));
-    if (slides.length === 0) return;
+    if (slides.length === 0) {
+      done();
+      return;
+    }
     slides.forEach(({ dx, dy }, i) => {
       sliding[i].style.transition = "none";
       sliding[i].style.transform = `translate(${dx}px, ${dy}px)`;
@@ -145,7 +263,9 @@ export function useMoveAnimation(
     for (const element of sliding) {
       element.style.transition = `transform ${MOVE_ANIMATION_MS}ms ease`;
       element.style.transform = "";
+      carrying.current.add(element);
     }
+    done();
   }, [items, registry, rowListRef]);
 
   // When a drag starts the list closes up over the lifted item, and when it ends the item is
@@ -153,23 +273,8 @@ export function useMoveAnimation(
   // are taken afresh then, so that the next change slides each item from where it is shown
   // rather than from where it stood before the drag started or while the item was lifted (the
   // dropped item itself would otherwise have no former place, and an undo of the drag would
-  // show it at once instead of sliding it back). Running slides go on undisturbed.
+  // show it at once instead of sliding it back).
   useLayoutEffect(() => {
-    const previous = last.current;
-    if (!previous) return;
-    const list = rowListRef.current;
-    const origin = list?.getBoundingClientRect();
-    const rects = new Map<string, Rect>();
-    for (const [id, element] of registeredElements(registry)) {
-      rects.set(id, relativeTo(layoutRect(element, list), origin));
-    }
-    last.current = {
-      rects,
-      scrollLeft: list?.scrollLeft ?? 0,
-      scrollTop: list?.scrollTop ?? 0,
-      width: list?.offsetWidth ?? 0,
-      height: list?.offsetHeight ?? 0,
-    };
-    seenScroll.current = { left: last.current.scrollLeft, top: last.current.scrollTop };
-  }, [draggingId, registry, rowListRef]);
+    retake.current();
+  }, [draggingId]);
 }
