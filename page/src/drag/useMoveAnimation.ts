@@ -25,7 +25,7 @@ interface Snapshot {
   readonly height: number;
 }
 
-function relativeTo(rect: DOMRect, origin: DOMRect | undefined): Rect {
+function relativeTo(rect: Rect, origin: Rect | undefined): Rect {
   const left = origin ? rect.left - origin.left : rect.left;
   const top = origin ? rect.top - origin.top : rect.top;
   return { left, top, width: rect.width, height: rect.height };
@@ -77,7 +77,7 @@ function registeredElements(registry: ElementRegistry): Map<string, HTMLElement>
 
 // The element's rectangle where the layout puts it, leaving out the translations of slides that
 // are running on it and on the groups around it.
-function layoutRect(element: HTMLElement, list: HTMLElement | null): DOMRect {
+function layoutRect(element: HTMLElement, list: HTMLElement | null): Rect {
   const rect = element.getBoundingClientRect();
   let dx = 0;
   let dy = 0;
@@ -89,7 +89,7 @@ function layoutRect(element: HTMLElement, list: HTMLElement | null): DOMRect {
     dx += matrix.m41;
     dy += matrix.m42;
   }
-  return new DOMRect(rect.left - dx, rect.top - dy, rect.width, rect.height);
+  return { left: rect.left - dx, top: rect.top - dy, width: rect.width, height: rect.height };
 }
 
 function shifted(rects: Map<string, Rect>, dx: number, dy: number): Map<string, Rect> {
