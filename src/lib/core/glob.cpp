@@ -132,8 +132,8 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
 
   for (const Token& t : out.tokens_) {
     if (t.kind != Token::Kind::Char) out.literal_ = false;
-    if (t.kind == Token::Kind::AnySequence || t.kind == Token::Kind::AnyComponents ||
-        t.kind == Token::Kind::AnyTail)
+    // A final "**" takes the rest at once; only these two try many ends.
+    if (t.kind == Token::Kind::AnySequence || t.kind == Token::Kind::AnyComponents)
       out.has_sequence_ = true;
   }
   return out;

@@ -28,9 +28,10 @@ struct GlobOptions {
   // Window and webview label patterns: case-sensitive, "*" and "?" also match
   // "/", a leading "." needs no literal match.
   static constexpr GlobOptions plain() { return GlobOptions{}; }
-  // File and opener scopes on this platform: case-sensitive, because paths
-  // are; a leading "." needs no literal match, so hidden folders are inside
-  // "**"; "*" and "?" do not cross a "/".
+  // Path scopes on this platform (the file operations and opening a path):
+  // case-sensitive, because paths are; a leading "." needs no literal match,
+  // so hidden folders are inside "**"; "*" and "?" do not cross a "/".
+  // URL scopes match with `plain()`, so "https://*" admits any path.
   static constexpr GlobOptions path_scope() { return GlobOptions{true, true, false}; }
 };
 
@@ -75,7 +76,7 @@ class GlobPattern {
   std::string text_;
   std::vector<Token> tokens_;
   bool literal_ = true;        // only Char tokens: compare the text directly
-  bool has_sequence_ = false;  // a "*" or "**" token: matching may backtrack
+  bool has_sequence_ = false;  // a "*" or "**/" token: matching may backtrack
 };
 
 }  // namespace tessery
