@@ -4,12 +4,7 @@ import { statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
-import {
-  FileWatch,
-  TesseryRun,
-  UserFolders,
-  programAnswersBoardOperations,
-} from "./support/tessery";
+import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const ARROW_RIGHT = "\uE014";
@@ -28,9 +23,7 @@ interface SavedBoard {
 
 const parse = (text: string) => JSON.parse(text) as SavedBoard;
 
-const READY = await programAnswersBoardOperations();
-
-describe.skipIf(!READY)("the board file in the real program", () => {
+describe.skipIf(!CAN_RUN)("the board file in the real program", () => {
   const started: Array<{ stop(): unknown }> = [];
   async function start(folders?: UserFolders) {
     const program = await TesseryRun.start(folders);
@@ -148,17 +141,25 @@ describe.skipIf(!READY)("the board file in the real program", () => {
     await (await program.session.find(TITLE)).type("X");
     await sleep(100);
     await program.requestClose();
+    await program.waitForWindowGone();
+    const gone = Date.now();
     await program.waitForExit();
 
-    expect(file.writes).toHaveLength(2);
-    expect(parse(file.writes[1].text).appTitle).toBe("TitleX");
-    const rowIds = parse(file.writes[1].text).items;
+    // The automatic save may still come while the window is being destroyed; what matters is
+    // that the change was on disk before the window went.
+    const saved = file.writes.find((write) => parse(write.text).appTitle === "TitleX");
+    expect(saved, "the change was not written").toBeDefined();
+    expect(saved!.mtimeMs).toBeLessThanOrEqual(gone);
+    const last = parse(file.writes.at(-1)!.text);
+    expect(last.appTitle).toBe("TitleX");
+    const rowIds = last.items;
+    const writesBefore = file.writes.length;
 
     program = await start(folders);
     const title = await program.session.find(TITLE);
     await waitFor("the saved title", async () => (await title.property("value")) === "TitleX");
-    await file.waitForWrites(3);
-    expect(parse(file.writes[2].text).items).toEqual(rowIds);
+    const restartSave = await file.waitForWrites(writesBefore + 1);
+    expect(parse(restartSave.text).items).toEqual(rowIds);
   });
 
   it("destroys the window without writing when closed before the load has ended", async () => {
