@@ -37,6 +37,16 @@ function freshEnv() {
   return { root, env, boardFile: join(env.XDG_DATA_HOME, "com.orvik.velmora", "app-data.json") };
 }
 
+// The engine's helper processes may still be writing their caches for a moment after the program
+// ends; a folder left behind in the temporary folder is no failure of the benchmark.
+function removeFolder(root) {
+  try {
+    rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch {
+    // Left for the system's temporary-folder cleaning.
+  }
+}
+
 function stopChild(child) {
   return new Promise((resolve) => {
     if (child.exitCode !== null || child.signalCode !== null) return resolve();
@@ -66,7 +76,7 @@ async function tesseryOnce() {
     }
   } finally {
     await stopChild(child);
-    rmSync(root, { recursive: true, force: true });
+    removeFolder(root);
   }
 }
 
@@ -77,7 +87,7 @@ async function baselineOnce() {
   const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
   const code = await new Promise((resolve) => child.once("exit", (c) => resolve(c)));
   clearTimeout(timer);
-  rmSync(root, { recursive: true, force: true });
+  removeFolder(root);
   if (code !== 0) throw new Error(`the baseline ended with ${code}`);
   return performance.now() - start;
 }
