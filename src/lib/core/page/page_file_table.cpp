@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tessery {
@@ -79,30 +80,26 @@ std::optional<std::string> brotli_decompress(std::string_view compressed) {
   constexpr std::size_t kBlock = 4096;
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (!state) return std::nullopt;
-  std::string out;
-  out.reserve(compressed.size());
+  // The decoder writes each block straight into the buffer's free end.
+  std::string out(std::max(compressed.size(), kBlock), '\0');
+  std::size_t produced = 0;
+  // All input at once: the decoder then sees the last block early and keeps
+  // its ring buffer no larger than the output, instead of the whole window.
   const auto* next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
-  const auto* end_in = next_in + compressed.size();
-  std::size_t avail_in = 0;
-  std::uint8_t block[kBlock];
-  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT;
-  for (;;) {
-    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) {
-      if (next_in == end_in && avail_in == 0) break;  // the stream is cut short
-      if (avail_in == 0) avail_in = std::min<std::size_t>(kBlock, end_in - next_in);
-    }
-    std::uint8_t* next_out = block;
+  std::size_t avail_in = compressed.size();
+  BrotliDecoderResult result;
+  do {
+    if (out.size() - produced < kBlock) out.resize(out.size() * 2);
+    auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + produced);
     std::size_t avail_out = kBlock;
     result =
         BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(block), kBlock - avail_out);
-    if (result == BROTLI_DECODER_RESULT_SUCCESS || result == BROTLI_DECODER_RESULT_ERROR) break;
-  }
+    produced += kBlock - avail_out;
+  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
   BrotliDecoderDestroyInstance(state);
-  // Trailing bytes after the end of the stream count as corruption too.
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0 || next_in != end_in) {
-    return std::nullopt;
-  }
+  // A stream cut short wants more input; bytes after its end are corruption too.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
+  out.resize(produced);
   return out;
 }
 
