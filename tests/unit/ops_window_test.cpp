@@ -27,6 +27,17 @@ class FakeWindow final : public HostWindow {
   bool is_always_on_top() const override { return on_top_; }
   void destroy() override { destroyed_ = true; }
   bool is_destroyed() const override { return destroyed_; }
+  void request_close() override { ++close_requests; }
+  WindowFacts facts() const override {
+    WindowFacts f;
+    f.title = "Tessery";
+    f.inner_size = WindowFacts::Pair{800, 600};
+    f.outer_position = WindowFacts::Pair{10, 20};
+    f.maximized = false;
+    return f;
+  }
+
+  int close_requests = 0;
 
   int system_calls = 0;
 
@@ -102,6 +113,42 @@ TEST_F(WindowGroupTest, ReleasingAndDestroyingGoThroughTheMainThread) {
   EXPECT_FALSE(main_->is_always_on_top());
   EXPECT_TRUE(main_->is_destroyed());
   EXPECT_FALSE(windows_.find("other")->is_destroyed());
+}
+
+TEST_F(WindowGroupTest, QueriesAnswerWhatTheWindowKnows) {
+  struct Case {
+    const char* operation;
+    Json args;
+    std::string answer;  // JSON, or "!" and a failure text
+  };
+  for (const Case& c : {
+           Case{"title", Json::object(), "\"Tessery\""},
+           Case{"inner_size", {{"label", "main"}}, R"({"height":600,"width":800})"},
+           Case{"outer_position", Json::object(), R"({"x":10,"y":20})"},
+           Case{"is_maximized", Json::object(), "false"},
+           Case{"is_always_on_top", Json::object(), "false"},
+           Case{"get_all_windows", Json::object(), R"(["main","other"])"},
+           Case{"title", {{"label", "x"}}, "!window not found"},
+           // Nothing to give: the bridge answers that the command is not found.
+           Case{"is_fullscreen", Json::object(), "!Command is_fullscreen not found"},
+           Case{"cursor_position", Json::object(), "!Command cursor_position not found"},
+       }) {
+    SCOPED_TRACE(c.operation);
+    auto answer = run_json(group_, c.operation, c.args);
+    if (c.answer[0] == '!') {
+      EXPECT_EQ(failure_text(answer), c.answer.substr(1));
+    } else {
+      EXPECT_EQ(answer.data, c.answer) << failure_text(answer);
+    }
+  }
+}
+
+TEST_F(WindowGroupTest, CloseAsksTheWindowAsItsCloseButtonWould) {
+  EXPECT_EQ(run_json(group_, "close", Json::object()).data, "null");
+  EXPECT_EQ(main_->close_requests, 0);
+  loop_.run_all();
+  EXPECT_EQ(main_->close_requests, 1);
+  EXPECT_FALSE(main_->is_destroyed());
 }
 
 class EventGroupTest : public ::testing::Test {

@@ -7,10 +7,27 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tessery {
+
+// What a window can tell about itself, for the window group's queries. A
+// field without a value is one the platform cannot give. Sizes and positions
+// are in device pixels.
+struct WindowFacts {
+  struct Pair {
+    int first = 0;
+    int second = 0;
+  };
+  std::optional<std::string> title;
+  std::optional<Pair> inner_size, outer_size, inner_position, outer_position;
+  std::optional<double> scale_factor;
+  std::optional<bool> focused, maximized, minimized, fullscreen, visible, decorated, resizable,
+      maximizable, minimizable, closable, enabled;
+  std::optional<std::string> theme;  // "light" or "dark"
+};
 
 // Every member except `label()` must be called on the main thread. The
 // registry hands out shared pointers; a window that has been destroyed stays
@@ -24,6 +41,9 @@ class HostWindow {
   // Destroys the window and its browser view without a close request.
   virtual void destroy() = 0;
   virtual bool is_destroyed() const = 0;
+  // Asks the window to close as its close button does (the close road runs).
+  virtual void request_close() {}
+  virtual WindowFacts facts() const { return {}; }
 };
 
 // What happened to a window, reported to the application's window-event slot

@@ -24,6 +24,8 @@ class GtkHostWindow final : public HostWindow {
   bool is_always_on_top() const override { return always_on_top_; }
   void destroy() override;
   bool is_destroyed() const override { return window_ == nullptr; }
+  void request_close() override;
+  WindowFacts facts() const override;
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* view() const { return view_; }
