@@ -166,9 +166,10 @@ void on_view_close(WebKitWebView*, gpointer data) {
 
 std::string page_url(const WindowConfig& config) {
   if (config.url.kind == WindowUrl::Kind::External) return config.url.value;
-  std::string path = config.url.value;
-  if (!path.starts_with("/")) path.insert(0, "/");
-  return std::string(kPageOrigin) + path;
+  const std::string& path = config.url.value;
+  std::string url(kPageOrigin);
+  if (!path.starts_with("/")) url += '/';
+  return url + path;
 }
 
 }  // namespace
