@@ -70,8 +70,9 @@ try {
 
   check(
     await run(`return [window.isHost, __HOST_INTERNALS__.metadata.currentWindow.label,
-                       __HOST_INTERNALS__.metadata.currentWebview.label];`),
-    [true, "main", "main"],
+                       __HOST_INTERNALS__.metadata.currentWebview.label,
+                       __HOST_INTERNALS__.plugins.path];`),
+    [true, "main", "main", { sep: "/", delimiter: ":" }],
     "bridge object",
   );
 
@@ -153,8 +154,6 @@ try {
     "the message channel after a refused POST",
   );
 
-  // The event helpers come with the event group's start-up script.
-  const unregister = await run(`return typeof window.__HOST_EVENT_INTERNALS__;`);
   check(
     await run(`const warnings = [];
                const warn = console.warn;
@@ -173,11 +172,7 @@ try {
                           handlerId: __HOST_INTERNALS__.transformCallback((e) => log.push([name, e.id])) } });
                add(1, "a"); add(2, "b");
                deliver({ event: "ev", payload: null }, [1, 2, 3]);
-               if (window.__HOST_EVENT_INTERNALS__) {
-                 __HOST_EVENT_INTERNALS__.unregisterListener("ev", 1);
-               } else {
-                 __HOST_INTERNALS__.unregisterCallback(table.ev[1].handlerId);
-               }
+               __HOST_EVENT_INTERNALS__.unregisterListener("ev", 1);
                deliver({ event: "ev", payload: null }, [1, 2]);
                console.warn = warn;
                return [log, 1 in table.ev, warnings.length];`),
@@ -192,8 +187,6 @@ try {
     ],
     "event delivery, a forgotten listener and the missing-callback warning",
   );
-  if (unregister !== "object")
-    console.log("note: the event group adds no __HOST_EVENT_INTERNALS__ yet");
 } finally {
   await call("DELETE", `/session/${id}`);
 }

@@ -4,6 +4,8 @@
 #include "app/app_state.h"
 #include "app/wiring.h"
 #include "context/app_context.h"
+#include "core/bridge/init_scripts.h"
+#include "core/bridge/script_group.h"
 #include "core/command_authority.h"
 #include "core/events/listener_registry.h"
 #include "core/fs/fs_group.h"
@@ -91,6 +93,7 @@ std::shared_ptr<OperationGroup> make_fs_group() {
 
 std::shared_ptr<OperationGroup> make_builtin_group(std::string_view name, AppState& state) {
   if (name == "window") return std::make_shared<WindowGroup>(state.windows(), state.main_thread());
+  if (name == "path") return std::make_shared<ScriptOnlyGroup>("path", path_init_script());
   if (name == "event") {
     return std::make_shared<EventGroup>(state.values().get<ListenerRegistry>(), script_sink(state));
   }
