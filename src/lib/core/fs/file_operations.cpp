@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -107,17 +108,22 @@ Result<Outcome> replace_atomically(const std::string& path, const std::string& t
                                    std::string_view bytes, const struct stat* old, FileSystem& fs) {
   const std::string folder = parent_of(target);
   const std::string temp = folder + "/." + base_name(target) + ".tmp-" + random_suffix();
-  int fd = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL, old ? 0600 : 0666);
+  // Made with the old file's permission bits (or 0600 until they are set, so
+  // no one else can open it meanwhile), which the umask may still narrow.
+  const mode_t wanted = old ? (old->st_mode & 07777) : 0666;
+  int fd = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL, old ? (wanted & 0600) : wanted);
   if (fd < 0) return Outcome::NotStarted;
   if (old) {
-    if (fs.fchmod(fd, old->st_mode & 07777) < 0) {
+    // Keeps the owner where the system lets us (as root); otherwise the new
+    // file belongs to us, as any file we create does.
+    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
+      fs.fchown(fd, old->st_uid, old->st_gid);
+    }
+    if (fs.fchmod(fd, wanted) < 0) {
       fs.close(fd);
       fs.unlink(temp);
       return Outcome::NotStarted;
     }
-    // Keeps the owner where the system lets us (as root); otherwise the new
-    // file belongs to us, as any file we create does.
-    fs.fchown(fd, old->st_uid, old->st_gid);
   }
   std::string failed = write_all(fs, fd, bytes);
   if (failed.empty()) {
