@@ -319,9 +319,11 @@ describe("hover", () => {
     "the %s button is a bare icon until hovered",
     async (_, steps, selector, hovered) => {
       const page = await openBoard({ theme: "light", ...steps });
+      // The theme is applied after the first render, so the colours may still be
+      // on their way from the dark palette.
       await settlesTo(page, selector, "background-color", NONE);
-      expect(await computed(page, selector, "border-top-color")).toBe(NONE);
-      expect(await computed(page, selector, "color")).toBe(rgb(LIGHT.textSecondary));
+      await settlesTo(page, selector, "border-top-color", NONE);
+      await settlesTo(page, selector, "color", rgb(LIGHT.textSecondary));
       await page.hover(selector);
       await settlesTo(page, selector, "background-color", hovered);
       await settlesTo(page, selector, "border-top-color", hovered);
