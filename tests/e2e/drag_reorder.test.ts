@@ -2,13 +2,7 @@
 // move the pointer over the lower half of the last row, release. The board shows the new order
 // and the board file gets it half a second later.
 import { afterEach, describe, expect, it } from "vitest";
-import {
-  CAN_RUN,
-  FileWatch,
-  TesseryRun,
-  UserFolders,
-  programAnswersBoardOperations,
-} from "./support/tessery";
+import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
 import type { Element, Session } from "./support/webdriver";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
@@ -39,9 +33,6 @@ function rowTitles(session: Session): Promise<string[]> {
   );
 }
 
-// The drag needs only the page; the save is checked once the host answers the file operations.
-const SAVES = await programAnswersBoardOperations();
-
 describe.skipIf(!CAN_RUN)("dragging in the real program", () => {
   const started: Array<{ stop(): unknown }> = [];
   afterEach(async () => {
@@ -55,7 +46,7 @@ describe.skipIf(!CAN_RUN)("dragging in the real program", () => {
     const program = await TesseryRun.start(folders);
     started.push(program);
     await program.waitForBoard();
-    if (SAVES) await file.waitForWrites(1);
+    await file.waitForWrites(1);
     const { session } = program;
 
     await (await session.find('button[title="Edit rows"]')).click();
@@ -78,7 +69,6 @@ describe.skipIf(!CAN_RUN)("dragging in the real program", () => {
     expect(
       await session.execute<number>("return document.querySelectorAll('.dragging').length;"),
     ).toBe(0);
-    if (!SAVES) return;
     const write = await file.waitForWrites(2);
     const saved = JSON.parse(write.text) as SavedBoard;
     expect(saved.items.map((item) => item.row?.title)).toEqual(order);

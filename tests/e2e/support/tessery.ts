@@ -210,24 +210,6 @@ export class TesseryRun {
     );
   }
 
-  /** Whether the page reaches the host's file and event operations through its bridge. */
-  async answersBoardOperations(): Promise<boolean> {
-    return this.session
-      .executeAsync<boolean>(
-        "const done = arguments[arguments.length - 1];" +
-          "const bridge = window.__HOST_INTERNALS__;" +
-          "if (!bridge) { done(false); return; }" +
-          "setTimeout(() => done(false), 5000);" +
-          "Promise.all([" +
-          "  bridge.invoke('plugin:fs|exists', { path: 'app-data.json', options: { baseDir: 15 } })," +
-          "  bridge.invoke('plugin:event|listen'," +
-          "    { event: 'e2e-probe', target: { kind: 'Any' }, handler: 0 })," +
-          "]).then(([exists, listener]) =>" +
-          "  done(typeof exists === 'boolean' && typeof listener === 'number'), () => done(false));",
-      )
-      .catch(() => false);
-  }
-
   /** Waits until the page listens to its window's close requests. */
   async waitForCloseListener(timeoutMs = 10_000): Promise<void> {
     await waitFor(
@@ -254,24 +236,6 @@ export class TesseryRun {
       }
     }
     await this.driver.stop();
-  }
-}
-
-/**
- * Whether the program at hand already carries the operations that the board file needs. Until the
- * host answers them, the tests that need them are skipped rather than failed.
- */
-export async function programAnswersBoardOperations(): Promise<boolean> {
-  if (!CAN_RUN) return false;
-  let program: TesseryRun | undefined;
-  try {
-    program = await TesseryRun.start();
-    await program.waitForBoard();
-    return await program.answersBoardOperations();
-  } catch {
-    return false;
-  } finally {
-    await program?.stop();
   }
 }
 
