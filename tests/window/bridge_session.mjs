@@ -2,70 +2,12 @@
 // greet over the command origin, the command origin's refusals, the switch to
 // the message channel, and the event delivery function.
 // Env: TESSERY (the program), PORT (the driver's).
-const base = `http://127.0.0.1:${process.env.PORT}`;
+import { call, checker, openSession } from "./driver_session.mjs";
 
-async function call(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30_000),
-  });
-  const json = await response.json();
-  if (!response.ok)
-    throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(json)}`);
-  return json.value;
-}
-
-async function waitForDriver() {
-  for (let i = 0; i < 100; i++) {
-    try {
-      await call("GET", "/status");
-      return;
-    } catch {
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  }
-  throw new Error("the driver does not answer");
-}
-
-let failures = 0;
-let passes = 0;
-function check(actual, expected, what) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) {
-    failures++;
-    console.error(`FAIL ${what}: got ${a}, expected ${e}`);
-  } else {
-    passes++;
-    console.log(`ok ${what}`);
-  }
-}
-
-await waitForDriver();
-const session = await call("POST", "/session", {
-  capabilities: {
-    alwaysMatch: {
-      "webkitgtk:browserOptions": { binary: process.env.TESSERY, args: ["--automation"] },
-    },
-  },
-});
-const id = session.sessionId;
-// Runs `body` (an async function body) in the page and returns its result.
-const run = (body) =>
-  call("POST", `/session/${id}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-             (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));`,
-    args: [],
-  });
+const { check, tally } = checker();
+const { id, run, close } = await openSession();
 
 try {
-  let url = "";
-  for (let i = 0; i < 100 && !url.startsWith("tessery:"); i++) {
-    url = await call("GET", `/session/${id}/url`);
-    if (!url.startsWith("tessery:")) await new Promise((r) => setTimeout(r, 100));
-  }
   await call("POST", `/session/${id}/timeouts`, { script: 20_000 });
 
   check(
@@ -188,7 +130,7 @@ try {
     "event delivery, a forgotten listener and the missing-callback warning",
   );
 } finally {
-  await call("DELETE", `/session/${id}`);
+  await close();
 }
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+console.log(`${tally.passes} passed, ${tally.failures} failed`);
+process.exit(tally.failures ? 1 : 0);

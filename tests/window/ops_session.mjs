@@ -5,34 +5,10 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 
-const base = `http://127.0.0.1:${process.env.PORT}`;
+import { call, checker, openSession, sleep } from "./driver_session.mjs";
+
 const work = process.env.WORK;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function call(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30_000),
-  });
-  const json = await response.json();
-  if (!response.ok)
-    throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(json)}`);
-  return json.value;
-}
-
-let failures = 0;
-function check(actual, expected, what) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) {
-    failures++;
-    console.error(`FAIL ${what}: got ${a}, expected ${e}`);
-  } else {
-    console.log(`ok ${what}`);
-  }
-}
+const { check, tally } = checker();
 
 async function until(what, test, tries = 100) {
   for (let i = 0; i < tries; i++) {
@@ -63,35 +39,11 @@ function keptAbove(id) {
 const exitCode = () =>
   existsSync(`${work}/exit-code`) ? readFileSync(`${work}/exit-code`, "utf8").trim() : "";
 
-for (let i = 0; i < 100; i++) {
-  try {
-    await call("GET", "/status");
-    break;
-  } catch {
-    await sleep(100);
-  }
-}
-const session = await call("POST", "/session", {
-  capabilities: {
-    alwaysMatch: {
-      "webkitgtk:browserOptions": { binary: process.env.TESSERY, args: ["--automation"] },
-    },
-  },
-});
-const id = session.sessionId;
-const run = (body) =>
-  call("POST", `/session/${id}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-             (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));`,
-    args: [],
-  });
+const { id, run, close } = await openSession();
 const invoke = (cmd, args) =>
   run(`return await __HOST_INTERNALS__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})
               .catch((e) => ({ rejected: e }));`);
 
-await until("the board page", async () =>
-  String(await call("GET", `/session/${id}/url`)).startsWith("tessery:"),
-);
 await call("POST", `/session/${id}/timeouts`, { script: 20_000 });
 const win = await until("the window", async () => windowId());
 
@@ -205,6 +157,6 @@ try {
       throw new Error(`unknown case ${process.env.CASE}`);
   }
 } finally {
-  await call("DELETE", `/session/${id}`).catch(() => {});
+  await close();
 }
-process.exit(failures ? 1 : 0);
+process.exit(tally.failures ? 1 : 0);
