@@ -5,38 +5,9 @@
 // measuring and set-up with its forced layout read.
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
-import type { BoardItem } from "../../../page/src/model";
+import { benchBoard } from "../large_board";
 import { BoardView } from "../../../page/src/view/BoardView";
 import "../../../page/src/styles.css";
-
-function fullRow(n: number): BoardItem {
-  return {
-    kind: "row",
-    row: {
-      id: crypto.randomUUID(),
-      type: n % 4 === 1 ? "checklist" : "full",
-      title: `Section ${n}`,
-      text: "Placeholder content for this row...",
-      checked: false,
-      color: null,
-      linkKind: "url",
-    },
-  };
-}
-
-function board(groups: number, rowsPerGroup: number): BoardItem[] {
-  let n = 0;
-  return Array.from({ length: groups }, (_, g) => ({
-    kind: "group",
-    group: {
-      id: crypto.randomUUID(),
-      title: `Group ${g + 1}`,
-      color: "#3b82f6",
-      collapsed: false,
-      children: Array.from({ length: rowsPerGroup }, () => fullRow(++n)),
-    },
-  }));
-}
 
 function pointer(type: string, x: number, y: number): PointerEvent {
   return new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, button: 0 });
@@ -61,7 +32,7 @@ declare global {
 
 window.runDragMoveBench = async (rounds) => {
   createRoot(document.getElementById("root")!).render(
-    <BoardView initial={{ items: board(50, 40) }} />,
+    <BoardView initial={{ items: benchBoard(50, 40) }} />,
   );
   await new Promise((resolve) => setTimeout(resolve, 500));
   flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());

@@ -7,43 +7,9 @@ import { Profiler } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
 import type { BoardItem } from "../../../page/src/model";
+import { benchBoard } from "../large_board";
 import { BoardView } from "../../../page/src/view/BoardView";
 import "../../../page/src/styles.css";
-
-function fullRow(n: number): BoardItem {
-  return {
-    kind: "row",
-    row: {
-      id: crypto.randomUUID(),
-      type: n % 4 === 1 ? "checklist" : "full",
-      title: `Section ${n}`,
-      text: "Placeholder content for this row...",
-      checked: false,
-      color: null,
-      linkKind: "url",
-    },
-  };
-}
-
-function board(groups: number, rowsPerGroup: number, looseRows: number): BoardItem[] {
-  const items: BoardItem[] = [];
-  let n = 0;
-  for (let g = 0; g < groups; g++) {
-    const children = Array.from({ length: rowsPerGroup }, () => fullRow(++n));
-    items.push({
-      kind: "group",
-      group: {
-        id: crypto.randomUUID(),
-        title: `Group ${g + 1}`,
-        color: "#3b82f6",
-        collapsed: false,
-        children,
-      },
-    });
-  }
-  for (let r = 0; r < looseRows; r++) items.push(fullRow(++n));
-  return items;
-}
 
 let commitEnd: number | undefined;
 let renderTime = 0;
@@ -88,7 +54,7 @@ declare global {
 let target: HTMLInputElement | undefined;
 
 window.mountBoard = async (size) => {
-  mount(size === "small" ? board(0, 0, 10) : board(50, 40, 0));
+  mount(size === "small" ? benchBoard(0, 0, 10) : benchBoard(50, 40));
   // Let the load at start settle before the board goes into edit mode.
   await new Promise((resolve) => setTimeout(resolve, 500));
   flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());
