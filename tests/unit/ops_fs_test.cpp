@@ -136,6 +136,10 @@ const char* const kDotDot =
 std::string dotdot_error(const char* command) {
   return std::string("!invalid args `path` for command `") + command + "`: " + kDotDot;
 }
+std::string nul_error(const char* command) {
+  return std::string("!invalid args `path` for command `") + command +
+         "`: path must not contain a NUL character";
+}
 const std::string kCodes =
     "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23";
 
@@ -190,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
         FsCase{"leading_dot_dot", "exists", R"({"path": "../x"})", dotdot_error("exists")},
         FsCase{"inner_dot_dot", "exists", R"({"path": "a/../b"})", dotdot_error("exists")},
         FsCase{"dot_dot_alone", "exists", R"({"path": ".."})", dotdot_error("exists")},
+        // The system would see "{root}/f" alone.
+        FsCase{"nul_in_path",
+               "exists",
+               R"({"path": "{root}/f\u0000.txt"})",
+               nul_error("exists"),
+               {{"{root}/f", "x"}}},
         FsCase{"path_not_text", "exists", R"({"path": 5})",
                "!invalid args `path` for command `exists`: invalid type: integer `5`, expected a "
                "string"},
@@ -263,6 +273,19 @@ INSTANTIATE_TEST_SUITE_P(
                "17)",
                {{"{root}/f", "x"}},
                {{"{root}/f", "x"}}},
+        FsCase{"nul_in_path",
+               "mkdir",
+               R"({"path": "{root}/d\u0000/sub", "options": {"recursive": true}})",
+               nul_error("mkdir"),
+               {},
+               {{"{root}/d", kNone}}},
+        FsCase{"mode_negative",
+               "mkdir",
+               R"({"path": "{root}/d", "options": {"mode": -1}})",
+               "!invalid args `options` for command `mkdir`: invalid value: -1, expected a file "
+               "mode",
+               {},
+               {{"{root}/d", kNone}}},
         FsCase{"recursive_not_boolean", "mkdir",
                R"({"path": "x", "options": {"recursive": "yes"}})",
                "!invalid args `options` for command `mkdir`: invalid type: string \"yes\", "
@@ -377,6 +400,14 @@ INSTANTIATE_TEST_SUITE_P(
                "!missing file path"},
         FsCase{"path_header_not_utf8", "write_text_file",
                R"({"headers": {"path": "{root}/%FF"}, "raw": "x"})", "!path is not a valid UTF-8"},
+        FsCase{"nul_in_path_header",
+               "write_text_file",
+               R"({"headers": {"path": "{root}/f%00.txt"}, "raw": "x"})",
+               "!path must not contain a NUL character",
+               {},
+               {{"{root}/f", kNone}},
+               {"**"},
+               {"{root}/f?.txt"}},
         FsCase{"path_header_dot_dot", "write_text_file",
                R"({"headers": {"path": "{root}/a/../f"}, "raw": "x"})", std::string("!") + kDotDot},
         FsCase{"options_header_wrong_type_ignored",

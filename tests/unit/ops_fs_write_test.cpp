@@ -1,11 +1,15 @@
 // Writes that replace a file, under injected faults; and the parts of the
 // file operations that need more than one call or a changed process state.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <vector>
 
 #include "core/fs/file_operations.h"
@@ -29,9 +33,15 @@ namespace stdfs = std::filesystem;
 class FaultyFileSystem final : public FileSystem {
  public:
   enum class Fault { None, WriteHalfWay, ShortWriteZero, Sync, Rename, TempRefused };
-  explicit FaultyFileSystem(Fault fault) : fault_(fault) {}
+  // `Unnamed::No` plays a file system without unnamed files (O_TMPFILE).
+  enum class Unnamed { Yes, No };
+  explicit FaultyFileSystem(Fault fault, Unnamed unnamed = Unnamed::Yes)
+      : fault_(fault), unnamed_(unnamed) {}
 
   std::vector<std::string> log;
+  // Called at the flush: what the folder holds while the new content is
+  // complete but not yet in place.
+  std::function<void()> on_fsync;
 
   int open(const std::string& path, int flags, mode_t mode) override {
     if (fault_ == Fault::TempRefused && (flags & O_EXCL)) return -EACCES;
@@ -52,6 +62,7 @@ class FaultyFileSystem final : public FileSystem {
   }
   int fsync(int fd) override {
     log.push_back("fsync");
+    if (on_fsync) on_fsync();
     return fault_ == Fault::Sync ? -EIO : real().fsync(fd);
   }
   int fstat(int fd, struct stat* info) override { return real().fstat(fd, info); }
@@ -68,6 +79,18 @@ class FaultyFileSystem final : public FileSystem {
   }
   int unlink(const std::string& path) override { return real().unlink(path); }
   int mkdir(const std::string& path, mode_t mode) override { return real().mkdir(path, mode); }
+  int check_writable(const std::string& path) override { return real().check_writable(path); }
+  int open_unnamed(const std::string& folder, mode_t mode) override {
+    if (fault_ == Fault::TempRefused) return -EACCES;
+    if (unnamed_ == Unnamed::No) return -EOPNOTSUPP;
+    return real().open_unnamed(folder, mode);
+  }
+  int link_open_file(int fd, const std::string& path) override {
+    return real().link_open_file(fd, path);
+  }
+  int list_folder(const std::string& folder, std::vector<std::string>* names) override {
+    return real().list_folder(folder, names);
+  }
   int readlink(const std::string& path, std::string* target) override {
     return real().readlink(path, target);
   }
@@ -77,6 +100,7 @@ class FaultyFileSystem final : public FileSystem {
 
  private:
   Fault fault_;
+  Unnamed unnamed_;
   std::size_t written_ = 0;
 };
 
@@ -93,6 +117,7 @@ struct FaultCase {
   const char* name;
   FaultyFileSystem::Fault fault;
   std::string error;  // after "failed to write bytes to file at path: <p> with error: "
+  FaultyFileSystem::Unnamed unnamed = FaultyFileSystem::Unnamed::Yes;
 };
 
 class AtomicReplace : public ::testing::TestWithParam<FaultCase> {};
@@ -101,7 +126,7 @@ TEST_P(AtomicReplace, AFailedWriteLeavesTheOldContentWhole) {
   TempRoot root;
   const std::string path = root.path() + "/app-data.json";
   write_file(path, "the old board");
-  FaultyFileSystem fs(GetParam().fault);
+  FaultyFileSystem fs(GetParam().fault, GetParam().unnamed);
 
   auto written = write_whole_file(path, std::string(1000, 'n'), {}, fs);
 
@@ -115,14 +140,18 @@ TEST_P(AtomicReplace, AFailedWriteLeavesTheOldContentWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AtomicReplace,
-    ::testing::Values(FaultCase{"write_fails_half_way", FaultyFileSystem::Fault::WriteHalfWay,
-                                "Input/output error (os error 5)"},
-                      FaultCase{"write_accepts_nothing", FaultyFileSystem::Fault::ShortWriteZero,
-                                "failed to write whole buffer"},
-                      FaultCase{"flush_fails", FaultyFileSystem::Fault::Sync,
-                                "Input/output error (os error 5)"},
-                      FaultCase{"rename_fails", FaultyFileSystem::Fault::Rename,
-                                "Invalid cross-device link (os error 18)"}),
+    ::testing::Values(
+        FaultCase{"write_fails_half_way", FaultyFileSystem::Fault::WriteHalfWay,
+                  "Input/output error (os error 5)"},
+        FaultCase{"write_accepts_nothing", FaultyFileSystem::Fault::ShortWriteZero,
+                  "failed to write whole buffer"},
+        FaultCase{"flush_fails", FaultyFileSystem::Fault::Sync, "Input/output error (os error 5)"},
+        FaultCase{"rename_fails", FaultyFileSystem::Fault::Rename,
+                  "Invalid cross-device link (os error 18)"},
+        FaultCase{"named_new_file_write_fails", FaultyFileSystem::Fault::WriteHalfWay,
+                  "Input/output error (os error 5)", FaultyFileSystem::Unnamed::No},
+        FaultCase{"named_new_file_rename_fails", FaultyFileSystem::Fault::Rename,
+                  "Invalid cross-device link (os error 18)", FaultyFileSystem::Unnamed::No}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AtomicReplaceSteps, FlushesTheNewFileBeforeItTakesTheName) {
@@ -182,6 +211,226 @@ TEST(AtomicReplaceSteps, WritesANonRegularTargetInPlace) {
   struct stat info {};
   ASSERT_EQ(stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(AtomicReplaceSteps, WritesAHardLinkedFileInPlace) {
+  // A rename would leave the other name on the old content.
+  TempRoot root;
+  const std::string path = root.path() + "/f";
+  write_file(path, "old and longer");
+  stdfs::create_hard_link(path, root.path() + "/g");
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  ASSERT_TRUE(write_whole_file(path, "new", {}, FileSystem::real()).ok());
+
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(read_file(root.path() + "/g"), "new");
+}
+
+TEST(AtomicReplaceSteps, TheNewContentHasNoNameUntilItIsComplete) {
+  TempRoot root;
+  {
+    int fd = FileSystem::real().open_unnamed(root.path(), 0600);
+    if (fd < 0) GTEST_SKIP() << "this file system makes no unnamed files: " << os_error_text(-fd);
+    FileSystem::real().close(fd);
+  }
+  struct Case {
+    const char* name;
+    bool existing;
+  };
+  for (Case c : {Case{"replaces", true}, Case{"creates", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = root.path() + "/" + c.name;
+    if (c.existing) write_file(path, "old");
+    FaultyFileSystem fs(FaultyFileSystem::Fault::None);
+    std::vector<std::string> at_flush;
+    fs.on_fsync = [&] { at_flush = folder_names(root.path()); };
+
+    ASSERT_TRUE(write_whole_file(path, "new", {}, fs).ok());
+
+    std::vector<std::string> expected;
+    if (c.existing) expected.push_back(c.name);
+    EXPECT_EQ(at_flush, expected) << "a kill at this moment would leave nothing behind";
+    EXPECT_EQ(read_file(path), "new");
+    stdfs::remove(path);
+  }
+}
+
+TEST(AtomicReplaceSteps, RemovesLeftoversOfKilledWrites) {
+  TempRoot root;
+  const std::string path = root.path() + "/app-data.json";
+  write_file(path, "old");
+  pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string dead = ".app-data.json.tmp-" + std::to_string(ended) + "-0123456789ab";
+  const std::string earlier = ".app-data.json.tmp-0123456789ab";
+  // Another process's write still going on, and another file's leftover.
+  const std::string alive = ".app-data.json.tmp-1-0123456789ab";
+  const std::string other = ".other.json.tmp-0123456789ab";
+  for (const std::string& name : {dead, earlier, alive, other}) {
+    write_file(root.path() + "/" + name, "x");
+  }
+  FaultyFileSystem fs(FaultyFileSystem::Fault::None, FaultyFileSystem::Unnamed::No);
+
+  ASSERT_TRUE(write_whole_file(path, "new", {}, fs).ok());
+
+  EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{alive, other, "app-data.json"}));
+  EXPECT_EQ(read_file(path), "new");
+}
+
+TEST(AtomicReplaceSteps, ModeAppliesToWhatTheWriteCreates) {
+  TempRoot root;
+  const mode_t saved = umask(022);
+  struct Case {
+    const char* name;
+    const char* existing_mode;  // nullptr: the file is new
+    WriteFileOptions options;
+    mode_t expected;
+  };
+  WriteFileOptions private_mode;
+  private_mode.mode = 0600;
+  WriteFileOptions open_mode;
+  open_mode.mode = 0777;
+  WriteFileOptions appending = private_mode;
+  appending.append = true;
+  for (Case c :
+       {Case{"default_masked", nullptr, {}, 0644}, Case{"private", nullptr, private_mode, 0600},
+        Case{"masked_by_umask", nullptr, open_mode, 0755},
+        Case{"appended_new_file", nullptr, appending, 0600},
+        Case{"existing_keeps_its_own", "0640", private_mode, 0640}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = root.path() + "/" + c.name;
+    if (c.existing_mode) {
+      write_file(path, "old");
+      ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(std::stoul(c.existing_mode, nullptr, 8))),
+                0);
+    }
+    ASSERT_TRUE(write_whole_file(path, "new", c.options, FileSystem::real()).ok());
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+  }
+  for (Recursive recursive : {Recursive::No, Recursive::Yes}) {
+    const std::string top = root.path() + (recursive == Recursive::Yes ? "/deep" : "/one");
+    const std::string path = recursive == Recursive::Yes ? top + "/sub" : top;
+    ASSERT_TRUE(make_directory(path, recursive, 0750, FileSystem::real()).ok());
+    for (const std::string& made : {top, path}) {
+      SCOPED_TRACE(made);
+      struct stat info {};
+      ASSERT_EQ(stat(made.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0750u);
+    }
+  }
+  umask(saved);
+}
+
+// What an ordinary user may do. The write runs in a child process that, when
+// the test runs as root, becomes the user "nobody"; root may write any file,
+// so the refusals cannot be seen as root.
+class UnprivilegedWrite : public ::testing::Test {
+ protected:
+  static constexpr uid_t kNobody = 65534;
+  static constexpr gid_t kNogroup = 65534;
+
+  void SetUp() override {
+    ASSERT_EQ(chmod(root_.path().c_str(), 0755), 0);
+    folder_ = root_.path() + "/user";
+    stdfs::create_directories(folder_);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(folder_.c_str(), kNobody, kNogroup), 0);
+    }
+  }
+
+  // The file `name` in the user's folder, with `mode`; owned by the user, or
+  // by root with `Owner::Other` (only possible when the test runs as root).
+  enum class Owner { User, Other };
+  void make_target(const std::string& name, mode_t mode, Owner owner) {
+    const std::string path = folder_ + "/" + name;
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    if (geteuid() == 0 && owner == Owner::User) {
+      ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+    }
+  }
+
+  // The write's failure text, or "" for a success.
+  std::string write_as_user(const std::string& name, const std::string& bytes) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      if (geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+           setresuid(kNobody, kNobody, kNobody) != 0)) {
+        _exit(2);
+      }
+      auto written = write_whole_file(folder_ + "/" + name, bytes, {}, FileSystem::real());
+      std::string text = written.ok() ? "" : written.error().message;
+      ssize_t ignored = write(fds[1], text.data(), text.size());
+      (void)ignored;
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child could not run";
+    return text;
+  }
+
+  TempRoot root_;
+  std::string folder_;
+};
+
+TEST_F(UnprivilegedWrite, ATargetTheUserCannotWriteIsRefusedAndKept) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    Owner owner;
+  };
+  for (Case c : {Case{"read_only", 0444, Owner::User}, Case{"someone_elses", 0644, Owner::Other}}) {
+    SCOPED_TRACE(c.name);
+    if (c.owner == Owner::Other && geteuid() != 0) {
+      std::cout << "skipped " << c.name << ": only root can give a file to someone else\n";
+      continue;
+    }
+    make_target(c.name, c.mode, c.owner);
+    const std::string path = folder_ + "/" + c.name;
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(write_as_user(c.name, "new"), "failed to open file at path: " + path +
+                                                " with error: Permission denied (os error 13)");
+
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(read_file(path), "old");
+  }
+  EXPECT_EQ(folder_names(folder_).size(), geteuid() == 0 ? 2u : 1u) << "nothing left beside";
+}
+
+TEST_F(UnprivilegedWrite, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to someone else";
+  make_target("shared", 0666, Owner::Other);
+  const std::string path = folder_ + "/shared";
+
+  EXPECT_EQ(write_as_user("shared", "new"), "");
+
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u) << "the file still belongs to its owner";
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_EQ(read_file(path), "new");
 }
 
 class FsGroupTest : public ::testing::Test {

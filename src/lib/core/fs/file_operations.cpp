@@ -2,14 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "core/paths/path_argument.h"
 
@@ -76,7 +81,7 @@ Result<void> write_in_place(const std::string& path, std::string_view bytes,
   } else if (options.create) {
     flags |= O_CREAT;
   }
-  int fd = fs.open(path, flags, 0666);
+  int fd = fs.open(path, flags, options.mode);
   if (fd < 0) return open_failure(path, -fd);
   std::string failed = write_all(fs, fd, bytes);
   fs.close(fd);
@@ -96,32 +101,100 @@ std::string random_suffix() {
   return text;
 }
 
+// ".<name>.tmp-": what every new file beside `name` begins with.
+std::string temp_prefix(const std::string& name) { return "." + name + ".tmp-"; }
+
+// The name carries the process's number, so that a later run can tell the
+// leftovers of a killed process from the files of a write still going on.
+std::string temp_name(const std::string& folder, const std::string& name) {
+  return folder + "/" + temp_prefix(name) + std::to_string(getpid()) + "-" + random_suffix();
+}
+
+bool all_hex(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  });
+}
+
+// Whether a file beside the target is a leftover: "<pid>-<12 hex>" of a
+// process that has ended, or "<12 hex>", the name earlier versions used.
+bool is_leftover(std::string_view suffix) {
+  if (suffix.size() == 12 && all_hex(suffix)) return true;
+  std::size_t dash = suffix.find('-');
+  if (dash == std::string_view::npos || dash == 0 || !all_hex(suffix.substr(dash + 1)) ||
+      suffix.size() - dash - 1 != 12) {
+    return false;
+  }
+  std::string_view digits = suffix.substr(0, dash);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      digits.size() > 9) {
+    return false;
+  }
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+  if (pid == getpid()) return false;
+  return ::kill(pid, 0) < 0 && errno == ESRCH;
+}
+
+// Leftovers appear only when a process dies inside a replace, so looking once
+// per target and process finds all that a later write could meet.
+void remove_leftovers(const std::string& folder, const std::string& name, FileSystem& fs) {
+  static std::mutex mutex;
+  static std::set<std::string> looked;
+  {
+    std::lock_guard lock(mutex);
+    if (!looked.insert(folder + "/" + name).second) return;
+  }
+  std::vector<std::string> names;
+  if (fs.list_folder(folder, &names) < 0) return;
+  const std::string prefix = temp_prefix(name);
+  for (const std::string& entry : names) {
+    if (entry.rfind(prefix, 0) != 0) continue;
+    if (is_leftover(std::string_view(entry).substr(prefix.size()))) fs.unlink(folder + "/" + entry);
+  }
+}
+
 enum class Outcome { Done, NotStarted };
 
 // The new content goes to a fresh file beside the target, reaches the disk,
 // and only then takes the target's name; the rename is atomic, so a reader
-// or a crash sees the old file or the new one, whole. `old` holds the
-// replaced file's status, or nothing when the target does not exist yet.
-// NotStarted: the fresh file could not be made (a folder that the user may
-// write files in but not create them), and the caller writes in place.
+// or a crash sees the old file or the new one, whole. The fresh file has no
+// name until it is complete, where the file system allows, so that a killed
+// process leaves nothing behind. `old` holds the replaced file's status, or
+// nothing when the target does not exist yet. NotStarted: the fresh file
+// could not be made as the target needs it (a folder that the user may write
+// files in but not create them, an owner that cannot be kept), and the caller
+// writes in place.
 Result<Outcome> replace_atomically(const std::string& path, const std::string& target,
-                                   std::string_view bytes, const struct stat* old, FileSystem& fs) {
+                                   std::string_view bytes, const struct stat* old,
+                                   const WriteFileOptions& options, FileSystem& fs) {
   const std::string folder = parent_of(target);
-  const std::string temp = folder + "/." + base_name(target) + ".tmp-" + random_suffix();
-  // Made with the old file's permission bits (or 0600 until they are set, so
-  // no one else can open it meanwhile), which the umask may still narrow.
-  const mode_t wanted = old ? (old->st_mode & 07777) : 0666;
-  int fd = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL, old ? (wanted & 0600) : wanted);
-  if (fd < 0) return Outcome::NotStarted;
+  const std::string name = base_name(target);
+  remove_leftovers(folder, name, fs);
+  // A new target is made with the caller's mode, as an in-place create would
+  // be; a replacing file starts as 0600, so no one else can open it before it
+  // gets the old file's permissions.
+  const mode_t initial = old ? 0600 : options.mode;
+  std::string temp;
+  int fd = fs.open_unnamed(folder, initial);
+  if (fd < 0) {
+    temp = temp_name(folder, name);
+    fd = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL, initial);
+    if (fd < 0) return Outcome::NotStarted;
+  }
+  auto discard = [&] {
+    fs.close(fd);
+    if (!temp.empty()) fs.unlink(temp);
+  };
   if (old) {
-    // Keeps the owner where the system lets us (as root); otherwise the new
-    // file belongs to us, as any file we create does.
-    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
-      fs.fchown(fd, old->st_uid, old->st_gid);
+    // A file that would change hands is written in place instead; as root
+    // the owner is kept.
+    if ((old->st_uid != geteuid() || old->st_gid != getegid()) &&
+        fs.fchown(fd, old->st_uid, old->st_gid) < 0) {
+      discard();
+      return Outcome::NotStarted;
     }
-    if (fs.fchmod(fd, wanted) < 0) {
-      fs.close(fd);
-      fs.unlink(temp);
+    if (fs.fchmod(fd, old->st_mode & 07777) < 0) {
+      discard();
       return Outcome::NotStarted;
     }
   }
@@ -129,12 +202,28 @@ Result<Outcome> replace_atomically(const std::string& path, const std::string& t
   if (failed.empty()) {
     if (int r = fs.fsync(fd); r < 0) failed = os_error_text(-r);
   }
+  bool in_place = false;
+  if (failed.empty() && temp.empty()) {
+    // A new target takes its name at once; if a file appeared meanwhile,
+    // it is replaced as an existing one would be.
+    if (!old && fs.link_open_file(fd, target) == 0) {
+      fs.close(fd);
+      return Outcome::Done;
+    }
+    temp = temp_name(folder, name);
+    if (fs.link_open_file(fd, temp) < 0) {
+      // No way to name it here (no /proc, say): the content goes in place.
+      temp.clear();
+      in_place = true;
+    }
+  }
   if (int r = fs.close(fd); r < 0 && failed.empty()) failed = os_error_text(-r);
+  if (in_place && failed.empty()) return Outcome::NotStarted;
   if (failed.empty()) {
     if (int r = fs.rename(temp, target); r < 0) failed = os_error_text(-r);
   }
   if (!failed.empty()) {
-    fs.unlink(temp);
+    if (!temp.empty()) fs.unlink(temp);
     return write_failure(path, failed);
   }
   return Outcome::Done;
@@ -173,24 +262,25 @@ Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
 
 namespace {
 
-int make_all(const std::string& path, FileSystem& fs) {
-  int r = fs.mkdir(path, 0777);
+int make_all(const std::string& path, mode_t mode, FileSystem& fs) {
+  int r = fs.mkdir(path, mode);
   if (r == 0) return 0;
   struct stat info {};
   if (r == -EEXIST) return fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : r;
   if (r != -ENOENT) return r;
   std::string parent = parent_of(path);
   if (parent == path || parent == "." || parent == "/") return r;
-  if (int p = make_all(parent, fs); p < 0) return p;
-  r = fs.mkdir(path, 0777);
+  if (int p = make_all(parent, mode, fs); p < 0) return p;
+  r = fs.mkdir(path, mode);
   if (r == -EEXIST && fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 0;
   return r;
 }
 
 }  // namespace
 
-Result<void> make_directory(const std::string& path, Recursive recursive, FileSystem& fs) {
-  int r = recursive == Recursive::Yes ? make_all(normalised(path), fs) : fs.mkdir(path, 0777);
+Result<void> make_directory(const std::string& path, Recursive recursive, mode_t mode,
+                            FileSystem& fs) {
+  int r = recursive == Recursive::Yes ? make_all(normalised(path), mode, fs) : fs.mkdir(path, mode);
   if (r < 0) {
     return make_error("failed to create directory at path: " + display_path(path) +
                       " with error: " + os_error_text(-r));
@@ -210,12 +300,17 @@ Result<void> write_whole_file(const std::string& path, std::string_view bytes,
   if (found == 0) {
     if (options.create_new) return open_failure(path, EEXIST);
     if (!S_ISREG(info.st_mode)) return write_in_place(path, bytes, options, fs);
+    // The replace must not let anyone change a file that they could not
+    // write in place: the same test, with the same failure.
+    if (int r = fs.check_writable(path); r < 0) return open_failure(path, -r);
+    // A rename would part the other names of the file from the new content.
+    if (info.st_nlink > 1) return write_in_place(path, bytes, options, fs);
     // Through a link the file it points to is replaced, and the link stays.
     std::string target = path;
     if (is_link && fs.realpath(path, &target) < 0) return write_in_place(path, bytes, options, fs);
-    outcome = replace_atomically(path, target, bytes, &info, fs);
+    outcome = replace_atomically(path, target, bytes, &info, options, fs);
   } else if (found == -ENOENT && options.create && !options.create_new && !is_link) {
-    outcome = replace_atomically(path, path, bytes, nullptr, fs);
+    outcome = replace_atomically(path, path, bytes, nullptr, options, fs);
   }
   if (!outcome) return outcome.error();
   if (outcome.value() == Outcome::Done) return {};

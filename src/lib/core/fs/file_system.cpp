@@ -1,5 +1,6 @@
 #include "core/fs/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
@@ -39,12 +40,35 @@ class PosixFileSystem final : public FileSystem {
   int lstat(const std::string& path, struct stat* info) override {
     return result_of(::lstat(path.c_str(), info));
   }
+  int check_writable(const std::string& path) override {
+    return result_of(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS));
+  }
   int rename(const std::string& from, const std::string& to) override {
     return result_of(::rename(from.c_str(), to.c_str()));
   }
   int unlink(const std::string& path) override { return result_of(::unlink(path.c_str())); }
   int mkdir(const std::string& path, mode_t mode) override {
     return result_of(::mkdir(path.c_str(), mode));
+  }
+  int open_unnamed(const std::string& folder, mode_t mode) override {
+    return result_of(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  }
+  int link_open_file(int fd, const std::string& path) override {
+    // Through /proc any user may link the file; the direct form needs a
+    // privilege, and serves where /proc is not mounted.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return -errno;
+    return result_of(::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH));
+  }
+  int list_folder(const std::string& folder, std::vector<std::string>* names) override {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return -errno;
+    while (dirent* entry = ::readdir(dir.get())) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(std::move(name));
+    }
+    return 0;
   }
   int readlink(const std::string& path, std::string* target) override {
     std::vector<char> buffer(PATH_MAX);

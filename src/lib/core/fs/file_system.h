@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessery {
 
@@ -28,9 +29,19 @@ class FileSystem {
   virtual int close(int fd) = 0;
   virtual int stat(const std::string& path, struct stat* info) = 0;
   virtual int lstat(const std::string& path, struct stat* info) = 0;
+  // 0 if this process may open the existing `path` for writing, or minus the
+  // errno that such an open would fail with.
+  virtual int check_writable(const std::string& path) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   virtual int mkdir(const std::string& path, mode_t mode) = 0;
+  // A file without a name in `folder`, open for writing (O_TMPFILE), or minus
+  // errno where the file system cannot make one.
+  virtual int open_unnamed(const std::string& folder, mode_t mode) = 0;
+  // Gives the open file `fd` the name `path`, which must not exist yet.
+  virtual int link_open_file(int fd, const std::string& path) = 0;
+  // The names in a folder, without "." and "..", or minus errno.
+  virtual int list_folder(const std::string& folder, std::vector<std::string>* names) = 0;
   // The target stored in a symbolic link, or minus errno.
   virtual int readlink(const std::string& path, std::string* target) = 0;
   // The canonical absolute form of an existing path, or minus errno.

@@ -108,8 +108,8 @@ void FsGroup::mkdir(CommandCall& call) {
   auto target = prepare<FsMkdirOptions>(call);
   if (!target) return call.reply.answer_error_text(target.error().message);
   auto options = read_optional_argument<FsMkdirOptions>(call, "options");
-  Recursive recursive = options && options.value() ? options.value()->recursive : Recursive::No;
-  auto made = make_directory(target->path, recursive, fs_);
+  FsMkdirOptions given = options && options.value() ? *options.value() : FsMkdirOptions{};
+  auto made = make_directory(target->path, given.recursive, given.mode, fs_);
   if (!made) return call.reply.answer_error_text(made.error().message);
   call.reply.answer_value(nullptr);
 }

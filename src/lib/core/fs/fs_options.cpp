@@ -43,6 +43,18 @@ Result<bool> read_flag(const nlohmann::json& options, const char* key, bool fall
   return it->get<bool>();
 }
 
+// `mode`: the permission bits of what the operation creates, as for open(2)
+// and mkdir(2); absent or null keeps `fallback`.
+Result<mode_t> read_mode(const nlohmann::json& options, mode_t fallback) {
+  auto it = options.find("mode");
+  if (it == options.end() || it->is_null()) return fallback;
+  if (!it->is_number()) return make_error(detail::invalid_type_reason(*it, "a number"));
+  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xffffffffu) {
+    return make_error("invalid value: " + it->dump() + ", expected a file mode");
+  }
+  return static_cast<mode_t>(it->get<std::uint64_t>() & 07777);
+}
+
 Result<void> check_object(const nlohmann::json& value) {
   if (value.is_object()) return {};
   return make_error(detail::invalid_type_reason(value, "an options object"));
@@ -63,12 +75,10 @@ Result<FsMkdirOptions> FsMkdirOptions::from_json(const nlohmann::json& value) {
   if (!base) return base.error();
   auto recursive = read_flag(value, "recursive", false);
   if (!recursive) return recursive.error();
-  // `mode` is accepted and, as on every folder made here, left to the umask.
-  if (auto mode = value.find("mode");
-      mode != value.end() && !mode->is_null() && !mode->is_number()) {
-    return make_error(detail::invalid_type_reason(*mode, "a number"));
-  }
-  return FsMkdirOptions{base.value(), recursive.value() ? Recursive::Yes : Recursive::No};
+  auto mode = read_mode(value, 0777);
+  if (!mode) return mode.error();
+  return FsMkdirOptions{base.value(), recursive.value() ? Recursive::Yes : Recursive::No,
+                        mode.value()};
 }
 
 Result<FsWriteOptions> FsWriteOptions::from_json(const nlohmann::json& value) {
@@ -83,11 +93,9 @@ Result<FsWriteOptions> FsWriteOptions::from_json(const nlohmann::json& value) {
   if (!create) return create.error();
   auto create_new = read_flag(value, "createNew", false);
   if (!create_new) return create_new.error();
-  if (auto mode = value.find("mode");
-      mode != value.end() && !mode->is_null() && !mode->is_number()) {
-    return make_error(detail::invalid_type_reason(*mode, "a number"));
-  }
-  options.write = {append.value(), create.value(), create_new.value()};
+  auto mode = read_mode(value, 0666);
+  if (!mode) return mode.error();
+  options.write = {append.value(), create.value(), create_new.value(), mode.value()};
   return options;
 }
 

@@ -22,6 +22,7 @@ struct FsBaseOptions {
 struct FsMkdirOptions {
   std::optional<BaseDirectory> base_dir;
   Recursive recursive = Recursive::No;
+  mode_t mode = 0777;
   static Result<FsMkdirOptions> from_json(const nlohmann::json& value);
 };
 

@@ -12,6 +12,8 @@ namespace tessery {
 const char* const kParentTraversalReason =
     "path is not safe: cannot traverse directory, rewrite the path without the use of `../`";
 
+const char* const kNulCharacterReason = "path must not contain a NUL character";
+
 namespace {
 
 bool is_special_scheme(std::string_view scheme) {
@@ -170,6 +172,9 @@ std::vector<std::string_view> components(std::string_view path) {
 }  // namespace
 
 Result<PathArgument> read_path_argument(std::string_view text) {
+  // The system would end the path at the NUL and act on a shorter one than
+  // the scope test saw.
+  if (text.find('\0') != std::string_view::npos) return make_error(kNulCharacterReason);
   if (auto url = parse_url(text); url && url->scheme.size() >= 2) {
     return PathArgument{PathArgument::Kind::Url, std::string(text)};
   }

@@ -20,10 +20,13 @@ struct PathArgument {
 
 // The reason text of the ".." refusal.
 extern const char* const kParentTraversalReason;
+// The reason text of the refusal of a path that holds a NUL character.
+extern const char* const kNulCharacterReason;
 
 // Reads `text` as a URL when the whole of it parses as an absolute URL with
-// a scheme of two or more characters, otherwise as a plain path. A plain path
-// with a ".." component fails with kParentTraversalReason.
+// a scheme of two or more characters, otherwise as a plain path. A text with
+// a NUL fails with kNulCharacterReason, a plain path with a ".." component
+// with kParentTraversalReason.
 Result<PathArgument> read_path_argument(std::string_view text);
 
 // The local path a URL names: an absolute path from its percent-decoded
