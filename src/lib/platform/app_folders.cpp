@@ -1,30 +1,28 @@
 #include "platform/app_folders.h"
 
-#include <cstdlib>
+#include "core/paths/base_directory.h"
 
 namespace tessery::platform {
 namespace {
 
-std::optional<std::string> base_folder(const char* variable, const char* home_relative) {
-  const char* value = std::getenv(variable);
-  if (value && value[0] == '/') return std::string(value);
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') return std::nullopt;
-  return std::string(home) + "/" + home_relative;
+// The file operations find these folders the same way, so the browser's
+// profile and the board file share one folder whatever the environment.
+std::optional<std::string> app_folder(BaseDirectory dir, const std::string& identifier) {
+  FolderContext context;
+  context.identifier = identifier;
+  auto folder = resolve_base_directory(dir, context);
+  if (!folder) return std::nullopt;
+  return std::move(folder).value();
 }
 
 }  // namespace
 
 std::optional<std::string> app_local_data_folder(const std::string& identifier) {
-  auto base = base_folder("XDG_DATA_HOME", ".local/share");
-  if (!base) return std::nullopt;
-  return *base + "/" + identifier;
+  return app_folder(BaseDirectory::AppLocalData, identifier);
 }
 
 std::optional<std::string> app_cache_folder(const std::string& identifier) {
-  auto base = base_folder("XDG_CACHE_HOME", ".cache");
-  if (!base) return std::nullopt;
-  return *base + "/" + identifier;
+  return app_folder(BaseDirectory::AppCache, identifier);
 }
 
 }  // namespace tessery::platform

@@ -31,20 +31,6 @@ void finish(WebKitURISchemeRequest* request, ProtocolResponse response) {
   webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
-  std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  char chunk[1024];
-  for (;;) {
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
-  }
-  g_object_unref(stream);
-  return body;
-}
-
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& handler = *static_cast<ProtocolHandler*>(data);
   ProtocolRequest req;
@@ -59,7 +45,18 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
         },
         &req.headers);
   }
-  req.body = read_body(request);
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+    auto body = read_request_body(stream);
+    g_object_unref(stream);
+    if (!body) {
+      // A body cut short must not pass for a whole one.
+      ProtocolResponse failed{500, {}, body.error().message};
+      failed.headers.add("Access-Control-Allow-Origin", "*");
+      failed.headers.add("Content-Type", "text/plain");
+      return finish(request, std::move(failed));
+    }
+    req.body = std::move(body).value();
+  }
 
   auto held = GObjectPtr<WebKitURISchemeRequest>::retain(request);
   Responder responder([held](ProtocolResponse response) {
@@ -85,6 +82,23 @@ void register_private_protocol(WebKitWebContext* context, const std::string& sch
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(), on_request, new ProtocolHandler(std::move(handler)),
       [](gpointer data) { delete static_cast<ProtocolHandler*>(data); });
+}
+
+Result<std::string> read_request_body(GInputStream* stream) {
+  std::string body;
+  char chunk[16384];
+  for (;;) {
+    GError* error = nullptr;
+    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
+    if (n < 0) {
+      std::string text = "failed to read the request body: ";
+      text += error ? error->message : "unknown error";
+      g_clear_error(&error);
+      return make_error(text);
+    }
+    if (n == 0) return body;
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
 std::string reason_phrase(int status) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/protocol.h"
+#include "core/result.h"
 
 namespace tessery::platform {
 
@@ -15,6 +16,11 @@ namespace tessery::platform {
 // long as the context.
 void register_private_protocol(WebKitWebContext* context, const std::string& scheme,
                                ProtocolHandler handler);
+
+// The whole of a request's body stream, read on the calling thread. A read
+// that fails, also part way, fails with "failed to read the request body:"
+// and the stream's message.
+Result<std::string> read_request_body(GInputStream* stream);
 
 // The standard reason phrase of a status, or "OK" for a status without one.
 std::string reason_phrase(int status);
