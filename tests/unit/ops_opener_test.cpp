@@ -93,7 +93,10 @@ TEST_F(OpenerTest, OpensOnlyUrlsThatBeginWithTheAdmittedPrefixes) {
                  Case{"mailto:someone@example.com", true}, Case{"tel:+123", true},
                  Case{"HTTPS://example.com", false}, Case{" https://example.com", false},
                  Case{"file:///etc/passwd", false}, Case{"ftp://example.com", false},
-                 Case{"javascript:alert(1)", false}, Case{"https:/example.com", false}}) {
+                 Case{"javascript:alert(1)", false}, Case{"https:/example.com", false},
+                 // A "/" of the pattern also stands for a "\" of the text.
+                 Case{"https:\\\\example.com", true}, Case{"https:/\\example.com", true},
+                 Case{"https:\\example.com", false}}) {
     SCOPED_TRACE(c.url);
     auto answer = run_json(*group_, "open_url", {{"url", c.url}});
     if (c.opens) {
@@ -104,7 +107,8 @@ TEST_F(OpenerTest, OpensOnlyUrlsThatBeginWithTheAdmittedPrefixes) {
   }
   EXPECT_EQ(launcher_->calls(),
             (std::vector<std::string>{"open https://example.com/a?b=c#d", "open http://example.com",
-                                      "open mailto:someone@example.com", "open tel:+123"}));
+                                      "open mailto:someone@example.com", "open tel:+123",
+                                      "open https:\\\\example.com", "open https:/\\example.com"}));
 }
 
 TEST_F(OpenerTest, RefusesEveryCallThatNamesAProgram) {

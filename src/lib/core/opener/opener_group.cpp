@@ -1,5 +1,7 @@
 #include "core/opener/opener_group.h"
 
+#include <algorithm>
+
 #include "core/bridge/argument_reader.h"
 #include "core/bridge/init_scripts.h"
 #include "core/fs/path_scope.h"
@@ -25,8 +27,14 @@ Result<bool> url_entry_admits(const OpenerScopeEntry& entry, const std::string& 
   auto pattern = GlobPattern::compile(entry.pattern);
   if (!pattern) return make_error("invalid glob pattern: " + pattern.error().message);
   // URLs are compared as the page wrote them, letter case included; "*"
-  // runs across "/" here.
-  return pattern->matches(url, GlobOptions::plain()) && entry.admits_with(with);
+  // runs across "/" here. A "/" of the pattern also stands for a "\" of the
+  // text, which the second comparison, with every "\" read as "/", admits.
+  if (!entry.admits_with(with)) return false;
+  if (pattern->matches(url, GlobOptions::plain())) return true;
+  if (url.find('\\') == std::string::npos) return false;
+  std::string slashed = url;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  return pattern->matches(slashed, GlobOptions::plain());
 }
 
 }  // namespace
