@@ -94,12 +94,31 @@ TEST_F(WindowGroupTest, LabelNamesTheWindowOrDefaultsToTheCallersOwn) {
   EXPECT_TRUE(main_->is_always_on_top());
   EXPECT_EQ(main_->system_calls, 1) << "a flag already in force asks the system nothing";
 
-  EXPECT_EQ(failure_text(run_json(group_, "set_always_on_top", {{"label", "x"}, {"value", 1}})),
-            "window not found");
-  EXPECT_EQ(failure_text(run_json(group_, "destroy", {{"label", "x"}})), "window not found");
-  EXPECT_EQ(failure_text(run_json(group_, "set_always_on_top", {{"label", "main"}})),
-            "invalid args `value` for command `set_always_on_top`: command set_always_on_top "
-            "missing required key value");
+  struct Failure {
+    const char* command;
+    Json args;
+    std::string text;
+  };
+  const std::string no_value =
+      "invalid args `value` for command `set_always_on_top`: command set_always_on_top missing "
+      "required key value";
+  // The arguments are read in order, label then value, before the window.
+  for (const Failure& f :
+       {Failure{"set_always_on_top", {{"label", "x"}, {"value", true}}, "window not found"},
+        Failure{"destroy", {{"label", "x"}}, "window not found"},
+        Failure{"set_always_on_top", {{"label", "main"}}, no_value},
+        Failure{"set_always_on_top", {{"label", "x"}}, no_value},
+        Failure{"set_always_on_top",
+                {{"label", "x"}, {"value", 1}},
+                "invalid args `value` for command `set_always_on_top`: invalid type: integer `1`, "
+                "expected a boolean"},
+        Failure{"set_always_on_top",
+                {{"label", 5}},
+                "invalid args `label` for command `set_always_on_top`: invalid type: integer `5`, "
+                "expected a string"}}) {
+    SCOPED_TRACE(f.args.dump());
+    EXPECT_EQ(failure_text(run_json(group_, f.command, f.args)), f.text);
+  }
   EXPECT_EQ(loop_.run_all(), 0u);
 }
 
@@ -156,9 +175,13 @@ class EventGroupTest : public ::testing::Test {
   std::shared_ptr<ListenerRegistry> listeners_ = std::make_shared<ListenerRegistry>();
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::string>> scripts_;
-  EventGroup group_{listeners_, [this](const std::string& view, std::string script) {
+  bool view_gone_ = false;
+  EventGroup group_{listeners_,
+                    [this](const std::string& view, std::string script) -> Result<void> {
                       std::lock_guard lock(mutex_);
+                      if (view_gone_) return make_error("view " + view + " is gone");
                       scripts_.emplace_back(view, std::move(script));
+                      return {};
                     }};
 
   CommandAnswer listen(const std::string& event,
@@ -177,7 +200,18 @@ TEST_F(EventGroupTest, EventNamesFollowTheRule) {
   };
   for (Case c : {Case{"host://close-requested", true}, Case{"", true}, Case{"a_b-9", true},
                  Case{"\xc3\xa9v\xc3\xa9nement", true}, Case{"with space", false},
-                 Case{"a.b", false}, Case{"quote'", false}, Case{"back\\slash", false}}) {
+                 Case{"a.b", false}, Case{"quote'", false}, Case{"back\\slash", false},
+                 // Numbers of every kind, and letters of other scripts with their
+                 // vowel signs.
+                 Case{"x\xc2\xb2", true}, Case{"\xc2\xbd", true}, Case{"\xe2\x85\xab", true},
+                 Case{"\xd9\xa3", true}, Case{"\xe6\xbc\xa2\xe5\xad\x97", true},
+                 Case{"\xe0\xa4\x95\xe0\xa4\xbe", true},
+                 // Symbols, spaces and marks that are not letters.
+                 Case{"\xe2\x86\x92", false}, Case{"\xe2\x82\xac", false},
+                 Case{"a\xc2\xa0"
+                      "b",
+                      false},
+                 Case{"e\xcc\x81", false}, Case{"\xff", false}}) {
     SCOPED_TRACE(c.name);
     auto answer = listen(c.name);
     if (c.valid) {
@@ -216,6 +250,13 @@ TEST_F(EventGroupTest, ListenNumbersGrowAndRecordTheTarget) {
       failure_text(run_json(group_, "listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}})),
       "invalid args `handler` for command `listen`: command listen missing required key "
       "handler");
+}
+
+TEST_F(EventGroupTest, ListenFailsWhenTheScriptCannotReachTheView) {
+  view_gone_ = true;
+  EXPECT_EQ(failure_text(listen("host://close-requested")), "view main is gone");
+  EXPECT_TRUE(listeners_->records("host://close-requested", "main").empty())
+      << "no record of a listener that nothing would call";
 }
 
 TEST_F(EventGroupTest, EmitReachesTheChosenListeners) {

@@ -73,6 +73,18 @@ ViewScriptSink script_sink(AppState& state) {
   };
 }
 
+// The listen script must reach a view that still exists.
+ScriptHandOff script_hand_off(AppState& state) {
+  return [&state](const std::string& view, std::string script) -> Result<void> {
+    auto window = state.windows().find(view);
+    if (!window || window->is_destroyed()) {
+      return make_error("cannot evaluate the script: webview " + view + " not found");
+    }
+    state.evaluate_script(view, std::move(script));
+    return {};
+  };
+}
+
 }  // namespace
 
 std::shared_ptr<OperationGroup> make_opener_group() {
@@ -95,7 +107,8 @@ std::shared_ptr<OperationGroup> make_builtin_group(std::string_view name, AppSta
   if (name == "window") return std::make_shared<WindowGroup>(state.windows(), state.main_thread());
   if (name == "path") return std::make_shared<ScriptOnlyGroup>("path", path_init_script());
   if (name == "event") {
-    return std::make_shared<EventGroup>(state.values().get<ListenerRegistry>(), script_sink(state));
+    return std::make_shared<EventGroup>(state.values().get<ListenerRegistry>(),
+                                        script_hand_off(state));
   }
   return std::make_shared<EmptyGroup>(std::string(name));
 }

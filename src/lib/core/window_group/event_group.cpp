@@ -1,35 +1,15 @@
 #include "core/window_group/event_group.h"
 
-#include <cwctype>
-#include <locale>
+#include <cctype>
 
 #include "core/bridge/argument_reader.h"
 #include "core/bridge/init_scripts.h"
+#include "core/events/alphanumeric.h"
 
 namespace tessery {
 
 const char* const kEventNameReason =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
-
-namespace {
-
-// Letters and digits beyond ASCII are classified by the C.UTF-8 locale's
-// tables; without that locale only ASCII ones count.
-bool is_unicode_alnum(char32_t cp) {
-  static const std::locale* utf8 = [] {
-    try {
-      return new std::locale("C.UTF-8");
-    } catch (const std::exception&) {
-      return static_cast<std::locale*>(nullptr);
-    }
-  }();
-  if (cp < 0x80) return std::isalnum(static_cast<int>(cp)) != 0;
-  if (!utf8) return false;
-  return std::use_facet<std::ctype<wchar_t>>(*utf8).is(std::ctype_base::alnum,
-                                                       static_cast<wchar_t>(cp));
-}
-
-}  // namespace
 
 bool is_valid_event_name(std::string_view name) {
   std::size_t i = 0;
@@ -48,7 +28,7 @@ bool is_valid_event_name(std::string_view name) {
       if ((d & 0xc0) != 0x80) return false;
       cp = (cp << 6) | (d & 0x3f);
     }
-    if (!is_unicode_alnum(cp)) return false;
+    if (!is_unicode_alphanumeric(cp)) return false;
     i += len;
   }
   return true;
@@ -77,9 +57,16 @@ std::string listen_script(std::string_view event, std::string_view target_json,
          "})()";
 }
 
-EventGroup::EventGroup(std::shared_ptr<ListenerRegistry> listeners, ViewScriptSink evaluate,
+EventGroup::EventGroup(std::shared_ptr<ListenerRegistry> listeners, ScriptHandOff hand_off,
                        WorkerPool* pool)
-    : listeners_(std::move(listeners)), evaluate_(std::move(evaluate)), pool_(pool) {}
+    : listeners_(std::move(listeners)), hand_off_(std::move(hand_off)), pool_(pool) {
+  // An emitted event that cannot reach a view is simply not delivered there.
+  if (hand_off_) {
+    evaluate_ = [hand_off = hand_off_](const std::string& webview, std::string script) {
+      (void)hand_off(webview, std::move(script));
+    };
+  }
+}
 
 std::string EventGroup::init_script() const { return event_init_script(); }
 
@@ -123,9 +110,12 @@ void EventGroup::listen(CommandCall& call) {
   if (!handler) return call.reply.answer_error_text(handler.error().message);
 
   ListenerId id = next_listener_id();
-  if (evaluate_) {
-    evaluate_(call.message.webview,
-              listen_script(event.value(), target->to_json().dump(), handler.value(), id));
+  // A listener that the page's table does not know would never be called.
+  if (hand_off_) {
+    auto handed =
+        hand_off_(call.message.webview,
+                  listen_script(event.value(), target->to_json().dump(), handler.value(), id));
+    if (!handed) return call.reply.answer_error_text(handed.error().message);
   }
   listeners_->add(event.value(), call.message.webview, ListenerRecord{id, target.value()});
   call.reply.answer_value(id);

@@ -31,9 +31,13 @@ extern const char* const kEventNameReason;
 std::string listen_script(std::string_view event, std::string_view target_json,
                           std::uint32_t handler, ListenerId id);
 
+// Hands a script to a view for evaluation, or fails with the reason it
+// cannot (the view is gone). Callable from any thread.
+using ScriptHandOff = std::function<Result<void>(const std::string& webview, std::string script)>;
+
 class EventGroup final : public OperationGroup {
  public:
-  EventGroup(std::shared_ptr<ListenerRegistry> listeners, ViewScriptSink evaluate,
+  EventGroup(std::shared_ptr<ListenerRegistry> listeners, ScriptHandOff hand_off,
              WorkerPool* pool = nullptr);
 
   std::string name() const override { return "event"; }
@@ -46,6 +50,7 @@ class EventGroup final : public OperationGroup {
   void emit(CommandCall& call, bool to_target);
 
   std::shared_ptr<ListenerRegistry> listeners_;
+  ScriptHandOff hand_off_;
   ViewScriptSink evaluate_;
   WorkerPool* pool_;
 };

@@ -40,10 +40,14 @@ Result<std::shared_ptr<HostWindow>> WindowGroup::resolve(const CommandCall& call
 }
 
 void WindowGroup::set_always_on_top(CommandCall& call) {
-  auto window = resolve(call);
-  if (!window) return call.reply.answer_error_text(window.error().message);
+  // Every argument is read, label then value, before the window is looked up.
+  if (auto label = read_optional_argument<std::string>(call, "label"); !label) {
+    return call.reply.answer_error_text(label.error().message);
+  }
   auto value = read_argument<bool>(call, "value");
   if (!value) return call.reply.answer_error_text(value.error().message);
+  auto window = resolve(call);
+  if (!window) return call.reply.answer_error_text(window.error().message);
   main_thread_.post([window = window.value(), on_top = value.value()] {
     // The window manager is asked only when the flag really changes.
     if (window->is_destroyed() || window->is_always_on_top() == on_top) return;
