@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ipc_fallback.h"
 #include "core/page/page_serving.h"
 #include "platform/app_folders.h"
 #include "platform/gobject_ptr.h"
@@ -57,7 +58,7 @@ WebKitWebContext* create_browser_context(std::shared_ptr<AppState> state,
                               if (state->ipc_handler) {
                                 state->ipc_handler(std::move(request), std::move(responder));
                               } else {
-                                responder.respond(ProtocolResponse{500, {}, {}});
+                                responder.respond(answer_ipc_without_bridge(request));
                               }
                             });
 
