@@ -17,13 +17,13 @@ set(CPACK_PACKAGE_NAME tessery)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Orvik")
 set(CPACK_PACKAGE_CONTACT "Orvik <tessery@orvik.com>")
+# The Debian description is this one line (no description file, no long text).
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Short texts, checklists and links on one board")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # No debug information and no build paths in the package.
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the libraries the executable links (dpkg-shlibdeps);
