@@ -4,9 +4,10 @@
 # `apt install ./dist/tessery_<version>_<arch>.deb`.
 #
 # usage: scripts/package.sh [BUILD_DIR [OUT_DIR]]
-#   BUILD_DIR  build-package by default, a Release build without the tests and
-#              benchmarks; a folder that is configured already (build/, say) is
-#              packaged with the configuration it has, stripped all the same
+#   BUILD_DIR  build-package by default: the release build (RelWithDebInfo, as
+#              scripts/build.sh makes it) without the tests and benchmarks; a
+#              folder that is configured already (build/, say) is packaged with
+#              the configuration it has. The package's files are stripped either way.
 #   OUT_DIR    dist by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ out=${2:-dist}
 scripts/setup.sh
 
 if [ "$dir" = build-package ] || [ ! -f "$dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTESSERY_BUILD_TESTS=OFF \
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERY_BUILD_TESTS=OFF \
     -DTESSERY_BUILD_BENCH=OFF > /dev/null
 fi
 cmake --build "$dir" -j"$(nproc)"
