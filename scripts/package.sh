@@ -25,7 +25,10 @@ rm -rf "$dir/cpack"
 cpack --config "$dir/CPackConfig.cmake" -B "$dir/cpack" > "$dir/cpack.log" ||
   { cat "$dir/cpack.log" >&2; exit 1; }
 debs=("$dir"/cpack/*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no single package" >&2; exit 1; }
+if [ ${#debs[@]} != 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "cpack made no single package" >&2
+  exit 1
+fi
 mkdir -p "$out"
 cp "${debs[0]}" "$out/"
 echo "$out/$(basename "${debs[0]}")"

@@ -17,11 +17,11 @@ build=$(realpath "${1:-build}")
 id=com.orvik.velmora
 expected_files=(
   /usr/bin/tessery
-  /usr/share/applications/$id.desktop
-  /usr/share/icons/hicolor/128x128/apps/$id.png
-  /usr/share/icons/hicolor/256x256/apps/$id.png
-  /usr/share/icons/hicolor/32x32/apps/$id.png
-  /usr/share/metainfo/$id.metainfo.xml
+  /usr/share/applications/"$id".desktop
+  /usr/share/icons/hicolor/128x128/apps/"$id".png
+  /usr/share/icons/hicolor/256x256/apps/"$id".png
+  /usr/share/icons/hicolor/32x32/apps/"$id".png
+  /usr/share/metainfo/"$id".metainfo.xml
 )
 
 skip() {
@@ -82,7 +82,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # Every library the executable links, and the engine's helper programs,
 # come from a package that Depends names.
-depends_on() { tr ',|' '\n\n' <<< "$depends" | sed 's/(.*//; s/ //g' | grep -qx "$1"; }
+depends_on() { tr ',|' '\n' <<< "$depends" | sed 's/(.*//; s/ //g' | grep -qx "$1"; }
 # The package that holds a file, under its own name or the one with or
 # without /usr in front (Debian's /lib is a link to /usr/lib).
 owner() {
