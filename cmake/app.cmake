@@ -12,11 +12,14 @@ target_link_libraries(tessery_platform PUBLIC tessery_app PkgConfig::GTK PkgConf
 add_executable(tessery ${PROJECT_SOURCE_DIR}/src/main.cpp ${PROJECT_SOURCE_DIR}/src/lib/run.cpp)
 target_link_libraries(tessery PRIVATE tessery_platform tessery_page_files)
 
-# Desktop integration: the program, its desktop entry and its hicolor icons.
+# Desktop integration: the program, its desktop entry, its metainfo for
+# software centres and its hicolor icons.
 include(GNUInstallDirs)
 install(TARGETS tessery RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/com.orvik.velmora.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/com.orvik.velmora.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(icon IN ITEMS "32x32;32x32" "128x128;128x128" "128x128@2x;256x256")
   list(GET icon 0 file)
   list(GET icon 1 size)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the host's unit and window tests
 # (also under AddressSanitizer and UndefinedBehaviorSanitizer), the page's
-# tests, the browser tests in Chromium and the end-to-end tests of the real
-# program under Xvfb.
+# tests, the browser tests in Chromium, the end-to-end tests of the real
+# program under Xvfb and the Debian package (made, installed, started, purged).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -25,6 +25,9 @@ echo "== host: tests"
 "${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 echo "== host: tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=0 "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 600 -LE no-sanitizer
+
+echo "== the Debian package: make, install, start, purge"
+tests/package/package_test.sh build
 
 if [ -f tests/browser/vitest.config.ts ]; then
   echo "== page in Chromium"
