@@ -32,6 +32,9 @@ struct WindowHooks {
   std::string page;  // the page's address, loaded again when its web process ends
   int width = -1, height = -1, x = 0, y = 0;
   bool position_known = false;
+  // A page listener held a close request open; the page has not destroyed
+  // the window yet.
+  bool close_held = false;
   ForeignDrag drag;
 
   ~WindowHooks() {
@@ -56,6 +59,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     bool can_answer = view && webkit_web_view_get_is_web_process_responsive(view);
     bool keep_open = can_answer && hooks->state->keep_open_on_close(label);
     hooks->state->on_close_requested(label);
+    hooks->close_held = hooks->close_held || keep_open;
     return keep_open ? TRUE : FALSE;
   });
 }
@@ -301,23 +305,40 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   });
 }
 
+// The document that was asked to close the window can no longer answer (it
+// is gone or hangs): close the window now rather than never.
+bool close_if_held(WindowHooks* hooks) {
+  if (!hooks->close_held || hooks->window->is_destroyed()) return false;
+  hooks->window->destroy();
+  return true;
+}
+
 // A new document owns nothing of the old one's listeners.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   at_callback_boundary("a page load", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
     hooks->state->on_document_changed(hooks->window->label());
+    close_if_held(hooks);
   });
 }
 
-// The page's web process is gone: its listeners with it. Load the page again;
+// The page's web process is gone, its listeners with it. Load the page again;
 // the board comes back from its file, which the automatic save keeps current.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                gpointer data) {
   at_callback_boundary("the end of the page's web process", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
     hooks->state->on_document_changed(hooks->window->label());
-    if (!hooks->window->is_destroyed()) webkit_web_view_load_uri(view, hooks->page.c_str());
+    if (close_if_held(hooks) || hooks->window->is_destroyed()) return;
+    webkit_web_view_load_uri(view, hooks->page.c_str());
+  });
+}
+
+void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  at_callback_boundary("a hanging page", [&] {
+    if (!webkit_web_view_get_is_web_process_responsive(view))
+      close_if_held(static_cast<WindowHooks*>(data));
   });
 }
 
@@ -441,6 +462,8 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), hooks);
+  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
+                   hooks);
   g_signal_connect(webkit_web_view_get_user_content_manager(view), "script-message-received::ipc",
                    G_CALLBACK(on_script_message), hooks);
   if (automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), hooks);
