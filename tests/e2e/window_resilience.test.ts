@@ -3,7 +3,7 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { dropOnto, webProcessOf } from "./support/desktop";
 import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
-import { waitFor } from "./support/webdriver";
+import { sleep, waitFor } from "./support/webdriver";
 
 interface WindowEvent {
   event: string;
@@ -112,10 +112,11 @@ describe.skipIf(!CAN_RUN)("the program's window against the desktop", () => {
     const folders = new UserFolders();
     mkdirSync(folders.appLocalData, { recursive: true });
     writeFileSync(folders.boardFile, JSON.stringify({ appTitle: "Kept across a crash" }));
-    const run = await start(folders);
+    // The first write seen is the file as seeded; the second, the save after the first load.
     const file = new FileWatch(folders.boardFile);
     try {
-      await file.waitForWrites(1);
+      const run = await start(folders);
+      await file.waitForWrites(2);
       const web = webProcessOf(run.pid);
       expect(web).toBeDefined();
       const killedAt = Date.now();
@@ -128,6 +129,48 @@ describe.skipIf(!CAN_RUN)("the program's window against the desktop", () => {
         expect(webProcessOf(run.pid)).not.toBe(web);
       }
       await closesWithZero(run);
+    } finally {
+      file.stop();
+    }
+  });
+
+  it("stays on its page when a script or a link would leave it, and reloads in place", async () => {
+    const folders = new UserFolders();
+    const run = await start(folders);
+    await run.session.execute("window.__marker = true;");
+    for (const leave of [
+      "location.href = 'https://example.com/';",
+      "const a = document.createElement('a'); a.href = 'file:///etc/hostname';" +
+        "document.body.append(a); a.click(); a.remove();",
+      "location.assign('data:text/html,<p>elsewhere</p>');",
+    ]) {
+      await run.session.execute(leave);
+      await sleep(500);
+      expect(await run.session.execute("return location.href")).toMatch(/^tessery:\/\/localhost\//);
+      expect(await run.session.execute("return window.__marker === true")).toBe(true);
+    }
+
+    // The page's own reload stays possible, and the new document's close listener holds the
+    // window until the page has saved: one more write of the board file after the close request.
+    const file = new FileWatch(folders.boardFile);
+    try {
+      const reloadedAt = Date.now();
+      await run.session.execute("location.reload();");
+      await waitFor("the reloaded page", () =>
+        run.session.execute<boolean>(
+          "return window.__marker !== true && !!document.querySelector('#root > *');",
+        ),
+      );
+      await run.waitForCloseListener();
+      // The save half a second after the new document's load.
+      const loaded = await waitFor("the save after the reload", () =>
+        file.writes.find((write) => write.at > reloadedAt),
+      );
+      await sleep(300);
+      const before = file.writes.length;
+      await closesWithZero(run);
+      expect(file.writes.length).toBeGreaterThan(before);
+      expect(file.writes.at(-1)!.text).toBe(loaded.text);
     } finally {
       file.stop();
     }

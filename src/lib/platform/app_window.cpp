@@ -306,10 +306,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 // The document that was asked to close the window can no longer answer (it
-// is gone or hangs): close the window now rather than never.
+// is gone or hangs): close the window now rather than never. The view is in
+// the middle of one of its own signals, so the destruction waits for the
+// next turn of the loop.
 bool close_if_held(WindowHooks* hooks) {
   if (!hooks->close_held || hooks->window->is_destroyed()) return false;
-  hooks->window->destroy();
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        at_callback_boundary("closing the window", [&] {
+          auto& window = *static_cast<std::shared_ptr<GtkHostWindow>*>(data);
+          if (!window->is_destroyed()) window->destroy();
+        });
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<GtkHostWindow>(hooks->window),
+      [](gpointer data) { delete static_cast<std::shared_ptr<GtkHostWindow>*>(data); });
   return true;
 }
 
