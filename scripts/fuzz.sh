@@ -9,11 +9,12 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSERY_BUILD_FUZZ=ON -DTESSERY_BUILD_TESTS=OFF -DTESSERY_BUILD_BENCH=OFF \
   -DTESSERY_SANITIZE=ON >/dev/null
-cmake --build "$build" -j4 --target bridge_ipc_request_fuzz bridge_message_fuzz
+cmake --build "$build" -j4 --target bridge_ipc_request_fuzz bridge_message_fuzz \
+  bridge_drop_payload_fuzz
 
 work=$(mktemp -d /tmp/tessery-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-for target in ipc_request message; do
+for target in ipc_request message drop_payload; do
   echo "== fuzz: $target (${seconds}s)"
   mkdir -p "$work/$target"
   cp fuzz/corpus/$target/* "$work/$target/"

@@ -13,6 +13,7 @@ namespace tessery {
 namespace {
 
 using Kind = EventTargetKind;
+constexpr std::string_view kCloseEvent = "host://close-requested";
 
 TEST(EventTarget, RoundTripsThroughJson) {
   for (const char* text :
@@ -137,6 +138,31 @@ TEST_F(ListenerSelection, EmitSendsOneScriptPerViewWithRecords) {
   sent.clear();
   EXPECT_EQ(emit_event(registry, sink, "nobody-listens", "{}", EmitSelection::everyone()), 0u);
   EXPECT_TRUE(sent.empty());
+}
+
+// Records belong to the document that made them: a reload, or the page
+// brought back after its web process ended, starts with none.
+TEST(ListenerDocuments, ANewDocumentStartsWithoutTheOldOnesRecords) {
+  ListenerRegistry r;
+  const std::string close(kCloseEvent);
+  r.add(close, "main", {1, EventTarget::window("main")});
+  r.add("ev", "main", {2, EventTarget::any()});
+  r.add(close, "side", {3, EventTarget::window("main")});
+  const DocumentId old_document = r.current_document("main");
+
+  const DocumentId next = r.begin_document("main");
+  EXPECT_NE(next, old_document);
+  EXPECT_TRUE(r.records(close, "main").empty());
+  EXPECT_TRUE(r.records("ev", "main").empty());
+  EXPECT_TRUE(r.select("ev", EmitSelection::everyone()).empty()) << "no entry is left behind";
+  EXPECT_EQ(r.records(close, "side").size(), 1u) << "other views keep theirs";
+
+  // A listen the old document sent, arriving now, is not recorded.
+  EXPECT_FALSE(r.add(close, "main", {4, EventTarget::window("main")}, old_document));
+  r.remove(close, 3);
+  EXPECT_FALSE(r.has_window_listener(close, "main"));
+  EXPECT_TRUE(r.add(close, "main", {5, EventTarget::window("main")}, next));
+  EXPECT_TRUE(r.has_window_listener(close, "main"));
 }
 
 TEST(EventDeliveryScript, EmbedsNameInQuotesAndPayloadAsJson) {

@@ -2,7 +2,9 @@
 // main thread that runs posted work only when the test says so.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <future>
 #include <mutex>
 
 #include "core/window_group/close_road.h"
@@ -272,6 +274,37 @@ TEST_F(EventGroupTest, EmitReachesTheChosenListeners) {
   EXPECT_NE(scripts_[1].second.find("payload: null"), std::string::npos) << scripts_[1].second;
 }
 
+TEST(EventGroupDocuments, AListenFromAPageThatIsGoneLeavesNoRecordAndNoScript) {
+  auto listeners = std::make_shared<ListenerRegistry>();
+  std::atomic<int> scripts{0};
+  WorkerPool pool(1);
+  EventGroup group(
+      listeners, [&](const std::string&, std::string) { ++scripts; }, &pool);
+  // Hold the only worker so the listen task runs after the page has gone.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  pool.spawn([released] { released.wait(); });
+
+  std::promise<CommandAnswer> answered;
+  CommandCall call;
+  call.message.webview = "main";
+  call.message.command = "listen";
+  call.message.body = CommandBody::from_json({{"event", "host://close-requested"},
+                                              {"target", {{"kind", "Window"}, {"label", "main"}}},
+                                              {"handler", 7}});
+  call.reply = CommandReply("main", "listen", 1, 2,
+                            [&](const std::string&, const std::string&, CommandAnswer answer,
+                                std::uint32_t, std::uint32_t) { answered.set_value(answer); });
+  ASSERT_TRUE(group.handle("listen", call));
+  listeners->begin_document("main");  // the page reloads before the task runs
+  release.set_value();
+  auto future = answered.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(future.get().ok());
+  EXPECT_FALSE(close_is_held_open(*listeners, "main"));
+  EXPECT_EQ(scripts.load(), 0) << "the new page's table gets no entry of the old one";
+}
+
 TEST(CloseRoad, OnlyAListenerOfThisWindowHoldsTheCloseOpen) {
   struct Case {
     const char* name;
@@ -308,6 +341,21 @@ TEST(CloseRoad, WindowEventsGoToThatWindowsAndAnyListenersOnly) {
   EXPECT_TRUE(scripts[0].second.find("[1,2]") != std::string::npos ||
               scripts[0].second.find("[2,1]") != std::string::npos)
       << scripts[0].second;
+}
+
+// Paths of a drop come from the system and need not be UTF-8: the event
+// still reaches the page, with U+FFFD for the bytes that are not.
+TEST(CloseRoad, AWindowEventWithBytesThatAreNotUtf8StillReachesThePage) {
+  ListenerRegistry listeners;
+  listeners.add("host://drag-drop", "main", {1, EventTarget::window("main")});
+  std::vector<std::string> scripts;
+  const Json payload = {{"paths", {"/tmp/caf\xe9", "/tmp/ok"}}, {"position", {{"x", 1}, {"y", 2}}}};
+  ASSERT_NO_THROW(emit_to_window_listeners(
+      listeners, [&](const std::string&, std::string s) { scripts.push_back(std::move(s)); },
+      "main", "host://drag-drop", payload));
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find("{\"paths\":[\"/tmp/caf\xef\xbf\xbd\",\"/tmp/ok\"]"), std::string::npos)
+      << scripts[0];
 }
 
 }  // namespace

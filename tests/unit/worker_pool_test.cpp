@@ -5,7 +5,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
+#include "core/callback_boundary.h"
 #include "core/protocol.h"
 
 namespace tessery {
@@ -24,7 +27,10 @@ TEST(WorkerPool, RunsEverySpawnedTaskOnce) {
         cv.notify_all();
       }
     };
-    if (i % 2) pool.spawn(task); else pool.spawn_blocking(task);
+    if (i % 2)
+      pool.spawn(task);
+    else
+      pool.spawn_blocking(task);
   }
   std::unique_lock lock(m);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return done == kTasks; }));
@@ -50,7 +56,8 @@ TEST(WorkerPool, BlockingTasksDoNotWaitForEachOther) {
   std::unique_lock lock(m);
   cv.wait_for(lock, std::chrono::seconds(10), [&] { return arrived == 2; });
   lock.unlock();
-  for (int i = 0; i < 200 && finished < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && finished < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(finished, 2);
 }
 
@@ -71,6 +78,25 @@ TEST(HeaderList, NamesIgnoreCase) {
   EXPECT_EQ(headers.entries().size(), 1u);
   EXPECT_EQ(headers.get("Content-Type"), "text/html");
   EXPECT_FALSE(headers.get("Origin"));
+}
+
+// A failure that escapes a task, or any callback of ours that the toolkit
+// calls, ends the program with 101 and a one-line report, not an abort.
+TEST(CallbackBoundary, AnEscapedFailureEndsTheProgramWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        WorkerPool pool(1);
+        pool.spawn([] { throw std::runtime_error("type_error.316: invalid UTF-8 byte"); });
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+      },
+      ::testing::ExitedWithCode(101),
+      "^a task of the worker pool failed: type_error.316: invalid UTF-8 byte\n$");
+  EXPECT_EXIT(at_callback_boundary("a drop", []() -> int { throw 7; }),
+              ::testing::ExitedWithCode(101), "^a drop failed: a failure of unknown kind\n$");
+  EXPECT_EXIT(end_with_fatal_failure("x", "two\nlines"), ::testing::ExitedWithCode(101),
+              "^x failed: two lines\n$");
+  EXPECT_EQ(at_callback_boundary("nothing", [] { return 5; }), 5);
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ class AppState {
   };
   // Every other window event.
   std::function<void(const WindowEvent&)> on_window_event = [](const WindowEvent&) {};
+  // The view shows a new document, or its document is gone (its web process
+  // ended): what the old document set up in the host no longer counts.
+  std::function<void(const std::string& view_label)> on_document_changed = [](const std::string&) {
+  };
 
   // Set by the platform layer when a view exists: evaluates on the main thread.
   std::function<void(const std::string& view_label, const std::string& script)> script_runner;

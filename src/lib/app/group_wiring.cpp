@@ -122,6 +122,9 @@ void wire_window_events(AppState& state) {
   state.keep_open_on_close = [listeners](const std::string& label) {
     return close_is_held_open(*listeners, label);
   };
+  state.on_document_changed = [listeners](const std::string& view) {
+    listeners->begin_document(view);
+  };
   state.on_close_requested = [&state, listeners](const std::string& label) {
     emit_to_window_listeners(*listeners, script_sink(state), label,
                              std::string(kCloseRequestedEvent), nullptr);

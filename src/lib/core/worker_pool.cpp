@@ -1,7 +1,11 @@
 #include "worker_pool.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <string>
+
+#include "core/callback_boundary.h"
 
 namespace tessery {
 
@@ -28,7 +32,11 @@ WorkerPool& WorkerPool::shared() {
 WorkerPool::WorkerPool(std::size_t workers) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) {
-    workers_.emplace_back([this] { work(main_queue_); });
+    workers_.emplace_back([this] {
+      // The kernel keeps 15 characters of a thread's name.
+      pthread_setname_np(pthread_self(), "tessery-worker");
+      work(main_queue_);
+    });
   }
 }
 
@@ -55,7 +63,8 @@ void WorkerPool::work(Queue& queue) {
       task = std::move(queue.tasks.front());
       queue.tasks.pop_front();
     }
-    task();
+    // A failure inside a task has no one to go to: it ends the program.
+    at_callback_boundary("a task of the worker pool", task);
   }
 }
 
@@ -76,7 +85,10 @@ void WorkerPool::spawn_blocking(std::function<void()> task) {
   if (start_thread) {
     std::lock_guard lock(blocking_threads_mutex_);
     if (blocking_.size() < kMaxBlockingThreads) {
-      blocking_.emplace_back([this] { work(blocking_queue_); });
+      blocking_.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "tessery-block");
+        work(blocking_queue_);
+      });
     }
   }
 }

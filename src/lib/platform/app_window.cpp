@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/callback_boundary.h"
+#include "core/command_authority.h"
 #include "core/page/page_serving.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
@@ -11,74 +13,114 @@
 namespace tessery::platform {
 namespace {
 
+// A drag from another program over the view. The host takes it: the view
+// never sees it, so nothing dropped can replace the page.
+struct ForeignDrag {
+  bool inside = false;    // from the first motion until the leave or the drop
+  bool entered = false;   // drag-enter has been reported
+  bool dropping = false;  // dropped; waiting for the data
+  int x = 0, y = 0;
+  guint pending_leave = 0;  // idle source that reports the leave
+  nlohmann::json paths = nlohmann::json::array();
+};
+
 // What the window's signal handlers share. Owned by the GtkWindow (freed
 // when it is finalised, after every handler has run for the last time).
 struct WindowHooks {
   std::shared_ptr<AppState> state;
   std::shared_ptr<GtkHostWindow> window;
+  std::string page;  // the page's address, loaded again when its web process ends
   int width = -1, height = -1, x = 0, y = 0;
   bool position_known = false;
-  bool dragging = false;
-  nlohmann::json drag_paths = nlohmann::json::array();
+  // A page listener held a close request open; the page has not destroyed
+  // the window yet.
+  bool close_held = false;
+  ForeignDrag drag;
+
+  ~WindowHooks() {
+    if (drag.pending_leave) g_source_remove(drag.pending_leave);
+  }
 };
 
 void emit(WindowHooks* hooks, WindowEvent::Kind kind, nlohmann::json payload = nullptr) {
   hooks->state->on_window_event(WindowEvent{hooks->window->label(), kind, std::move(payload)});
 }
 
+// Every handler below is called from the toolkit's C code, which an
+// exception must not cross.
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  const std::string label = hooks->window->label();
-  bool keep_open = hooks->state->keep_open_on_close(label);
-  hooks->state->on_close_requested(label);
-  return keep_open ? TRUE : FALSE;
+  return at_callback_boundary("the window's close request", [&]() -> gboolean {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    const std::string label = hooks->window->label();
+    // A page that cannot answer (its web process hangs) must not hold the
+    // window: it would never destroy it.
+    WebKitWebView* view = hooks->window->view();
+    bool can_answer = view && webkit_web_view_get_is_web_process_responsive(view);
+    bool keep_open = can_answer && hooks->state->keep_open_on_close(label);
+    hooks->state->on_close_requested(label);
+    hooks->close_held = hooks->close_held || keep_open;
+    return keep_open ? TRUE : FALSE;
+  });
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  if (hooks->window->is_destroyed()) return;
-  hooks->window->forget_widgets();
-  std::size_t left = hooks->state->windows().remove(hooks->window->label());
-  emit(hooks, WindowEvent::Kind::Destroyed);
-  if (left == 0) end_event_loop(0);
+  at_callback_boundary("the window's destruction", [&] {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    if (hooks->window->is_destroyed()) return;
+    hooks->window->forget_widgets();
+    std::size_t left = hooks->state->windows().remove(hooks->window->label());
+    emit(hooks, WindowEvent::Kind::Destroyed);
+    if (left == 0) end_event_loop(0);
+  });
 }
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  int scale = gtk_widget_get_scale_factor(widget);
-  int width = 0, height = 0;
-  gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
-  if (width != hooks->width || height != hooks->height) {
-    hooks->width = width;
-    hooks->height = height;
-    emit(hooks, WindowEvent::Kind::Resized, {{"width", width * scale}, {"height", height * scale}});
-  }
-  if (!hooks->position_known || event->x != hooks->x || event->y != hooks->y) {
-    hooks->position_known = true;
-    hooks->x = event->x;
-    hooks->y = event->y;
-    emit(hooks, WindowEvent::Kind::Moved, {{"x", event->x * scale}, {"y", event->y * scale}});
-  }
-  return FALSE;
+  return at_callback_boundary("a window event", [&]() -> gboolean {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    int scale = gtk_widget_get_scale_factor(widget);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    if (width != hooks->width || height != hooks->height) {
+      hooks->width = width;
+      hooks->height = height;
+      emit(hooks, WindowEvent::Kind::Resized,
+           {{"width", width * scale}, {"height", height * scale}});
+    }
+    if (!hooks->position_known || event->x != hooks->x || event->y != hooks->y) {
+      hooks->position_known = true;
+      hooks->x = event->x;
+      hooks->y = event->y;
+      emit(hooks, WindowEvent::Kind::Moved, {{"x", event->x * scale}, {"y", event->y * scale}});
+    }
+    return FALSE;
+  });
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
-  emit(static_cast<WindowHooks*>(data), WindowEvent::Kind::Focused);
-  return FALSE;
+  return at_callback_boundary("a window event", [&]() -> gboolean {
+    emit(static_cast<WindowHooks*>(data), WindowEvent::Kind::Focused);
+    return FALSE;
+  });
 }
 
 gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
-  emit(static_cast<WindowHooks*>(data), WindowEvent::Kind::Blurred);
-  return FALSE;
+  return at_callback_boundary("a window event", [&]() -> gboolean {
+    emit(static_cast<WindowHooks*>(data), WindowEvent::Kind::Blurred);
+    return FALSE;
+  });
 }
 
 void on_scale(GObject* object, GParamSpec*, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(object));
-  int width = 0, height = 0;
-  gtk_window_get_size(GTK_WINDOW(object), &width, &height);
-  emit(hooks, WindowEvent::Kind::ScaleFactorChanged,
-       {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
+  at_callback_boundary("a window event", [&] {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(object));
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(object), &width, &height);
+    emit(
+        hooks, WindowEvent::Kind::ScaleFactorChanged,
+        {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
+  });
 }
 
 bool prefers_dark(GtkSettings* settings) {
@@ -94,74 +136,246 @@ bool prefers_dark(GtkSettings* settings) {
 // Connected swapped, with the window as the instance, so the handler goes
 // when the window does.
 void on_theme(GObject* window, GParamSpec*, gpointer settings) {
-  auto* hooks = static_cast<WindowHooks*>(g_object_get_data(window, "tessery-window-hooks"));
-  if (!hooks || hooks->window->is_destroyed()) return;
-  emit(hooks, WindowEvent::Kind::ThemeChanged,
-       prefers_dark(GTK_SETTINGS(settings)) ? "dark" : "light");
+  at_callback_boundary("a window event", [&] {
+    auto* hooks = static_cast<WindowHooks*>(g_object_get_data(window, "tessery-window-hooks"));
+    if (!hooks || hooks->window->is_destroyed()) return;
+    emit(hooks, WindowEvent::Kind::ThemeChanged,
+         prefers_dark(GTK_SETTINGS(settings)) ? "dark" : "light");
+  });
 }
 
 nlohmann::json position(int x, int y) { return {{"x", x}, {"y", y}}; }
 
-gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  if (!hooks->dragging) {
-    hooks->dragging = true;
-    emit(hooks, WindowEvent::Kind::DragEnter,
-         {{"paths", hooks->drag_paths}, {"position", position(x, y)}});
-  } else {
-    emit(hooks, WindowEvent::Kind::DragOver, {{"position", position(x, y)}});
+// Drags that start in the view itself (a selection dragged within the page)
+// stay the view's own business.
+bool from_own_view(GtkWidget* view, GdkDragContext* context) {
+  return gtk_drag_get_source_widget(context) == view;
+}
+
+// The offered list of dropped items, if the drag offers one.
+GdkAtom uri_list_target(GdkDragContext* context) {
+  GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+  for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+    if (GDK_POINTER_TO_ATOM(t->data) == uri_list) return uri_list;
   }
-  return FALSE;  // the view still handles the drag itself
+  return GDK_NONE;
 }
 
-void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  if (!hooks->dragging) return;
-  hooks->dragging = false;
-  emit(hooks, WindowEvent::Kind::DragLeave);
+void report_enter(WindowHooks* hooks) {
+  ForeignDrag& drag = hooks->drag;
+  drag.entered = true;
+  emit(hooks, WindowEvent::Kind::DragEnter,
+       {{"paths", drag.paths}, {"position", position(drag.x, drag.y)}});
 }
 
-void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* selection, guint,
-                  guint, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  hooks->drag_paths = nlohmann::json::array();
-  gchar** uris = gtk_selection_data_get_uris(selection);
-  for (gchar** u = uris; u && *u; ++u) {
-    if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-      hooks->drag_paths.push_back(path);
-      g_free(path);
-    }
-  }
-  g_strfreev(uris);
-}
-
-gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  hooks->dragging = false;
+void report_drop(WindowHooks* hooks, GdkDragContext* context, guint time) {
+  ForeignDrag& drag = hooks->drag;
+  if (!drag.entered) report_enter(hooks);
+  nlohmann::json paths = std::move(drag.paths);
+  int x = drag.x, y = drag.y;
+  drag = ForeignDrag{};
+  gtk_drag_finish(context, TRUE, FALSE, time);
   emit(hooks, WindowEvent::Kind::DragDrop,
-       {{"paths", hooks->drag_paths}, {"position", position(x, y)}});
-  return FALSE;
+       {{"paths", std::move(paths)}, {"position", position(x, y)}});
+}
+
+void cancel_pending_leave(ForeignDrag& drag) {
+  if (drag.pending_leave) g_source_remove(drag.pending_leave);
+  drag.pending_leave = 0;
+}
+
+gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time,
+                        gpointer data) {
+  if (from_own_view(view, context)) return FALSE;
+  return at_callback_boundary("a drag over the window", [&]() -> gboolean {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    ForeignDrag& drag = hooks->drag;
+    // Back over the view before the leave was reported: the same drag.
+    cancel_pending_leave(drag);
+    drag.x = x;
+    drag.y = y;
+    if (!drag.inside) {
+      drag.inside = true;
+      drag.paths = nlohmann::json::array();
+      // The enter event carries the paths: report it once the data is here.
+      GdkAtom target = uri_list_target(context);
+      if (target != GDK_NONE) {
+        gtk_drag_get_data(view, context, target, time);
+      } else {
+        report_enter(hooks);
+      }
+    } else if (drag.entered) {
+      emit(hooks, WindowEvent::Kind::DragOver, {{"position", position(x, y)}});
+    }
+    GdkDragAction offered = gdk_drag_context_get_actions(context);
+    gdk_drag_status(context,
+                    (offered & GDK_ACTION_COPY) ? GDK_ACTION_COPY
+                                                : gdk_drag_context_get_suggested_action(context),
+                    time);
+    return TRUE;
+  });
+}
+
+gboolean report_leave(gpointer data) {
+  return at_callback_boundary("a drag leaving the window", [&]() -> gboolean {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    bool entered = hooks->drag.entered;
+    hooks->drag = ForeignDrag{};
+    if (entered) emit(hooks, WindowEvent::Kind::DragLeave);
+    return G_SOURCE_REMOVE;
+  });
+}
+
+void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer data) {
+  if (from_own_view(view, context)) return;
+  g_signal_stop_emission_by_name(view, "drag-leave");
+  at_callback_boundary("a drag leaving the window", [&] {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    // The toolkit sends a leave just before every drop: report it only when
+    // no drop follows in the same turn of the loop.
+    if (hooks->drag.inside && !hooks->drag.pending_leave) {
+      hooks->drag.pending_leave = g_idle_add(report_leave, hooks);
+    }
+  });
+}
+
+void on_drag_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
+                  guint, guint time, gpointer data) {
+  if (from_own_view(view, context)) return;
+  g_signal_stop_emission_by_name(view, "drag-data-received");
+  at_callback_boundary("a drag over the window", [&] {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    ForeignDrag& drag = hooks->drag;
+    if (!drag.inside) return;  // an answer that came after the drag ended
+    // Paths stay the system's bytes here; they become text (U+FFFD for what
+    // is not UTF-8) only where they are written into the page's JSON.
+    drag.paths = nlohmann::json::array();
+    gchar** uris = gtk_selection_data_get_uris(selection);
+    for (gchar** u = uris; u && *u; ++u) {
+      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+        drag.paths.push_back(std::string(path));
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+    if (drag.dropping) {
+      report_drop(hooks, context, time);
+    } else if (!drag.entered) {
+      report_enter(hooks);
+    }
+  });
+}
+
+gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time,
+                      gpointer data) {
+  if (from_own_view(view, context)) return FALSE;
+  return at_callback_boundary("a drop onto the window", [&]() -> gboolean {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    ForeignDrag& drag = hooks->drag;
+    cancel_pending_leave(drag);
+    drag.inside = true;
+    drag.x = x;
+    drag.y = y;
+    GdkAtom target = uri_list_target(context);
+    if (target != GDK_NONE) {
+      drag.dropping = true;
+      gtk_drag_get_data(view, context, target, time);
+    } else {
+      drag.paths = nlohmann::json::array();
+      report_drop(hooks, context, time);
+    }
+    return TRUE;
+  });
+}
+
+// The view shows only the page: a navigation of the top-level document to
+// anywhere else (something dropped, a link followed in place, a script
+// setting `location`) is refused. Links leave through the opener.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  return at_callback_boundary("a navigation of the view", [&]() -> gboolean {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri && is_local_origin(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  });
+}
+
+// The document that was asked to close the window can no longer answer (it
+// is gone or hangs): close the window now rather than never. The view is in
+// the middle of one of its own signals, so the destruction waits for the
+// next turn of the loop.
+bool close_if_held(WindowHooks* hooks) {
+  if (!hooks->close_held || hooks->window->is_destroyed()) return false;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        at_callback_boundary("closing the window", [&] {
+          auto& window = *static_cast<std::shared_ptr<GtkHostWindow>*>(data);
+          if (!window->is_destroyed()) window->destroy();
+        });
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<GtkHostWindow>(hooks->window),
+      [](gpointer data) { delete static_cast<std::shared_ptr<GtkHostWindow>*>(data); });
+  return true;
+}
+
+// A new document owns nothing of the old one's listeners.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  at_callback_boundary("a page load", [&] {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    hooks->state->on_document_changed(hooks->window->label());
+    close_if_held(hooks);
+  });
+}
+
+// The page's web process is gone, its listeners with it. Load the page again;
+// the board comes back from its file, which the automatic save keeps current.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                               gpointer data) {
+  at_callback_boundary("the end of the page's web process", [&] {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    hooks->state->on_document_changed(hooks->window->label());
+    if (close_if_held(hooks) || hooks->window->is_destroyed()) return;
+    webkit_web_view_load_uri(view, hooks->page.c_str());
+  });
+}
+
+void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  at_callback_boundary("a hanging page", [&] {
+    if (!webkit_web_view_get_is_web_process_responsive(view))
+      close_if_held(static_cast<WindowHooks*>(data));
+  });
 }
 
 // New-window requests get no window: window.open returns null.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* hooks = static_cast<WindowHooks*>(data);
-  if (!hooks->state->script_message_handler || hooks->window->is_destroyed()) return;
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  gchar* text = jsc_value_to_string(value);
-  const gchar* uri = webkit_web_view_get_uri(hooks->window->view());
-  std::string message = text ? text : "";
-  g_free(text);
-  // The engine names no sending frame, so the document is the view's.
-  hooks->state->script_message_handler(hooks->window->label(), uri ? uri : "", message);
+  at_callback_boundary("a message of the page", [&] {
+    auto* hooks = static_cast<WindowHooks*>(data);
+    if (!hooks->state->script_message_handler || hooks->window->is_destroyed()) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    const gchar* uri = webkit_web_view_get_uri(hooks->window->view());
+    std::string message = text ? text : "";
+    g_free(text);
+    // The engine names no sending frame, so the document is the view's.
+    hooks->state->script_message_handler(hooks->window->label(), uri ? uri : "", message);
+  });
 }
 
 // A driver's request to close its browsing context.
 void on_view_close(WebKitWebView*, gpointer data) {
-  static_cast<WindowHooks*>(data)->window->destroy();
+  at_callback_boundary("closing the view",
+                       [&] { static_cast<WindowHooks*>(data)->window->destroy(); });
 }
 
 std::string page_url(const WindowConfig& config) {
@@ -232,7 +446,10 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState
   gtk_container_add(GTK_CONTAINER(window), view_widget);
 
   auto host_window = std::make_shared<GtkHostWindow>(config.label, window, view);
-  auto* hooks = new WindowHooks{state, host_window};
+  auto* hooks = new WindowHooks();
+  hooks->state = state;
+  hooks->window = host_window;
+  hooks->page = page_url(config);
   g_object_set_data_full(G_OBJECT(window), "tessery-window-hooks", hooks,
                          [](gpointer data) { delete static_cast<WindowHooks*>(data); });
 
@@ -254,12 +471,17 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), hooks);
   }
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), hooks);
+  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
+                   hooks);
   g_signal_connect(webkit_web_view_get_user_content_manager(view), "script-message-received::ipc",
                    G_CALLBACK(on_script_message), hooks);
   if (automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), hooks);
 
   state->windows().add(host_window);
-  webkit_web_view_load_uri(view, page_url(config).c_str());
+  webkit_web_view_load_uri(view, hooks->page.c_str());
   if (config.visible) {
     gtk_widget_show_all(window_widget);
     if (config.focus) gtk_window_present(window);

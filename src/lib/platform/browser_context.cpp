@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/ipc_fallback.h"
+#include "core/callback_boundary.h"
 #include "core/page/page_serving.h"
 #include "platform/app_folders.h"
 #include "platform/gobject_ptr.h"
@@ -17,7 +18,8 @@ struct AutomationHook {
 };
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
-  return static_cast<AutomationHook*>(data)->view();
+  return at_callback_boundary("a driver's session",
+                              [&] { return static_cast<AutomationHook*>(data)->view(); });
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {

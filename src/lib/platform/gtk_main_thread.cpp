@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "core/callback_boundary.h"
+
 namespace tessery::platform {
 
 bool on_process_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
@@ -13,7 +15,8 @@ void GtkMainThread::post(std::function<void()> task) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        at_callback_boundary("a task on the main thread",
+                             *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

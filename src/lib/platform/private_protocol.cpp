@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "core/bridge/text_encoding.h"
+#include "core/callback_boundary.h"
 #include "platform/gobject_ptr.h"
 #include "platform/gtk_main_thread.h"
 
@@ -72,6 +73,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   handler(std::move(req), std::move(responder));
 }
 
+// The engine's C code calls this: no failure may leave it.
+void on_request_at_boundary(WebKitURISchemeRequest* request, gpointer data) {
+  at_callback_boundary("a request to a private origin", [&] { on_request(request, data); });
+}
+
 }  // namespace
 
 void register_private_protocol(WebKitWebContext* context, const std::string& scheme,
@@ -80,7 +86,7 @@ void register_private_protocol(WebKitWebContext* context, const std::string& sch
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), on_request, new ProtocolHandler(std::move(handler)),
+      context, scheme.c_str(), on_request_at_boundary, new ProtocolHandler(std::move(handler)),
       [](gpointer data) { delete static_cast<ProtocolHandler*>(data); });
 }
 

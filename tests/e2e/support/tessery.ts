@@ -9,6 +9,7 @@ import {
   readdirSync,
   readlinkSync,
   statSync,
+  writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -59,7 +60,7 @@ export class UserFolders {
   }
 }
 
-function children(pid: number): number[] {
+export function children(pid: number): number[] {
   const found: number[] = [];
   try {
     for (const task of readdirSync(`/proc/${pid}/task`)) {
@@ -121,12 +122,29 @@ export class TesseryRun {
     readonly startedAt: number,
   ) {}
 
-  static async start(folders = new UserFolders()): Promise<TesseryRun> {
+  /**
+   * Starts the program under the driver. With `recordExit`, it runs below a small shell that
+   * writes its exit code to a file, read by `exitCode()`.
+   */
+  static async start(
+    folders = new UserFolders(),
+    { recordExit = false } = {},
+  ): Promise<TesseryRun> {
     const driver = await WebDriver.start(folders.env());
     const startedAt = Date.now();
+    let binary = TESSERY_BINARY;
+    if (recordExit) {
+      binary = join(folders.root, "tessery-recording-exit");
+      const quote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
+      writeFileSync(
+        binary,
+        `#!/bin/sh\n${quote(TESSERY_BINARY)} "$@"\necho $? > ${quote(join(folders.root, "exit-code"))}\n`,
+        { mode: 0o755 },
+      );
+    }
     let session: Session;
     try {
-      session = await driver.newSession(TESSERY_BINARY);
+      session = await driver.newSession(binary);
     } catch (error) {
       const log = driver.log();
       await driver.stop();
@@ -198,6 +216,18 @@ export class TesseryRun {
   /** Waits for the program to end by itself. */
   async waitForExit(timeoutMs = 10_000): Promise<void> {
     await waitFor("the program to end", () => !this.running, timeoutMs, 20);
+  }
+
+  /** The exit code of a run started with `recordExit`, once it has ended. */
+  async exitCode(timeoutMs = 10_000): Promise<number> {
+    const file = join(this.folders.root, "exit-code");
+    const text = await waitFor(
+      "the program's exit code",
+      () => (existsSync(file) ? readFileSync(file, "utf8").trim() || undefined : undefined),
+      timeoutMs,
+      20,
+    );
+    return Number(text);
   }
 
   /** Waits until the board page has rendered. */

@@ -34,6 +34,30 @@ void ListenerRegistry::add(const std::string& event, const std::string& webview,
   listeners_[event][webview].push_back(std::move(record));
 }
 
+bool ListenerRegistry::add(const std::string& event, const std::string& webview,
+                           ListenerRecord record, DocumentId document) {
+  std::lock_guard lock(mutex_);
+  auto current = documents_.find(webview);
+  if ((current == documents_.end() ? 0 : current->second) != document) return false;
+  listeners_[event][webview].push_back(std::move(record));
+  return true;
+}
+
+DocumentId ListenerRegistry::current_document(const std::string& webview) const {
+  std::lock_guard lock(mutex_);
+  auto it = documents_.find(webview);
+  return it == documents_.end() ? 0 : it->second;
+}
+
+DocumentId ListenerRegistry::begin_document(const std::string& webview) {
+  std::lock_guard lock(mutex_);
+  for (auto it = listeners_.begin(); it != listeners_.end();) {
+    it->second.erase(webview);
+    it = it->second.empty() ? listeners_.erase(it) : std::next(it);
+  }
+  return ++documents_[webview];
+}
+
 void ListenerRegistry::remove(const std::string& event, ListenerId id) {
   std::lock_guard lock(mutex_);
   auto it = listeners_.find(event);

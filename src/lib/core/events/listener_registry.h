@@ -1,5 +1,9 @@
 // The host's records of the page's event listeners: for each event name and
 // each browser view (by label), the listener numbers with their targets.
+// Records belong to the document that made them: when a view shows a new
+// document (a load, a reload, the page brought back after its web process
+// ended) the records of the old one are gone, and a listen that the old
+// document sent but that arrives later is not recorded.
 //
 // Thread safety: every member may be called from any thread; the records sit
 // behind one mutex. The listen and unlisten commands change them on runtime
@@ -19,6 +23,9 @@
 namespace tessery {
 
 using ListenerId = std::uint32_t;
+// Names one document of a view; only ever grows. A view starts at 0 until
+// its first document is reported.
+using DocumentId = std::uint64_t;
 
 // The next number from the one process-wide listener counter, which starts
 // at 0 and grows by one per call (wrapping at 2^32).
@@ -63,7 +70,12 @@ struct ViewListeners {
 
 class ListenerRegistry {
  public:
+  // Adds a record of the view's current document.
   void add(const std::string& event, const std::string& webview, ListenerRecord record);
+  // Adds a record made by `document` of the view; returns false (and records
+  // nothing) when the view has moved on to another document since.
+  bool add(const std::string& event, const std::string& webview, ListenerRecord record,
+           DocumentId document);
   // Removes the record with that number under `event` from every view. An
   // unknown event or number changes nothing.
   void remove(const std::string& event, ListenerId id);
@@ -79,6 +91,12 @@ class ListenerRegistry {
   // for any target do not count).
   bool has_window_listener(const std::string& event, std::string_view window_label) const;
 
+  // The document the view shows now.
+  DocumentId current_document(const std::string& webview) const;
+  // The view shows a new document, or its document is gone: every record of
+  // the view is dropped. Returns the new document's id.
+  DocumentId begin_document(const std::string& webview);
+
   // A copy of the records of one event in one view, for inspection.
   std::vector<ListenerRecord> records(const std::string& event, const std::string& webview) const;
 
@@ -88,6 +106,7 @@ class ListenerRegistry {
   std::map<std::string, std::map<std::string, std::vector<ListenerRecord>, std::less<>>,
            std::less<>>
       listeners_;
+  std::map<std::string, DocumentId, std::less<>> documents_;
 };
 
 }  // namespace tessery

@@ -1,5 +1,7 @@
 #include "core/window_group/close_road.h"
 
+#include "core/bridge/json_text.h"
+
 namespace tessery {
 
 bool close_is_held_open(const ListenerRegistry& listeners, const std::string& window_label) {
@@ -9,7 +11,8 @@ bool close_is_held_open(const ListenerRegistry& listeners, const std::string& wi
 void emit_to_window_listeners(const ListenerRegistry& listeners, const ViewScriptSink& evaluate,
                               const std::string& window_label, const std::string& event,
                               const nlohmann::json& payload) {
-  emit_event(listeners, evaluate, event, payload.dump(), EmitSelection::to_window(window_label),
+  // Paths in the payload come from the system and need not be UTF-8.
+  emit_event(listeners, evaluate, event, dump_json(payload), EmitSelection::to_window(window_label),
              EmptySelection::Skip);
 }
 

@@ -73,7 +73,10 @@ std::string EventGroup::init_script() const { return event_init_script(); }
 bool EventGroup::handle(std::string_view operation, CommandCall& call) {
   std::function<void(CommandCall&)> run;
   if (operation == "listen") {
-    run = [this](CommandCall& c) { listen(c); };
+    // The record belongs to the document that sent the command, which may be
+    // gone by the time the task runs.
+    DocumentId document = listeners_->current_document(call.message.webview);
+    run = [this, document](CommandCall& c) { listen(c, document); };
   } else if (operation == "unlisten") {
     run = [this](CommandCall& c) { unlisten(c); };
   } else if (operation == "emit") {
@@ -101,7 +104,7 @@ Result<std::string> read_event_name(const CommandCall& call) {
 
 }  // namespace
 
-void EventGroup::listen(CommandCall& call) {
+void EventGroup::listen(CommandCall& call, DocumentId document) {
   auto event = read_event_name(call);
   if (!event) return call.reply.answer_error_text(event.error().message);
   auto target = read_argument<EventTarget>(call, "target");
@@ -110,14 +113,18 @@ void EventGroup::listen(CommandCall& call) {
   if (!handler) return call.reply.answer_error_text(handler.error().message);
 
   ListenerId id = next_listener_id();
-  // A listener that the page's table does not know would never be called.
-  if (hand_off_) {
-    auto handed =
-        hand_off_(call.message.webview,
-                  listen_script(event.value(), target->to_json().dump(), handler.value(), id));
-    if (!handed) return call.reply.answer_error_text(handed.error().message);
+  // A document that is gone gets neither the page-side entry nor a record.
+  if (listeners_->current_document(call.message.webview) == document) {
+    // A listener that the page's table does not know would never be called.
+    if (hand_off_) {
+      auto handed =
+          hand_off_(call.message.webview,
+                    listen_script(event.value(), target->to_json().dump(), handler.value(), id));
+      if (!handed) return call.reply.answer_error_text(handed.error().message);
+    }
+    listeners_->add(event.value(), call.message.webview, ListenerRecord{id, target.value()},
+                    document);
   }
-  listeners_->add(event.value(), call.message.webview, ListenerRecord{id, target.value()});
   call.reply.answer_value(id);
 }
 

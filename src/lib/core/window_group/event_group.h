@@ -45,7 +45,8 @@ class EventGroup final : public OperationGroup {
   std::string init_script() const override;
 
  private:
-  void listen(CommandCall& call);
+  // `document`: the sending view's document when the command arrived.
+  void listen(CommandCall& call, DocumentId document);
   void unlisten(CommandCall& call);
   void emit(CommandCall& call, bool to_target);
 
