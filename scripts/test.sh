@@ -25,6 +25,14 @@ echo "== host: tests"
 "${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 echo "== host: tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=0 "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 600 -LE no-sanitizer
+echo "== host: unit tests of the threaded parts under ThreadSanitizer"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSERY_SANITIZE_THREAD=ON -DTESSERY_BUILD_BENCH=OFF > /dev/null
+cmake --build build-tsan -j"$(nproc)" --target tessery_unit_tests
+# The runtime cannot place its shadow memory under the wider address
+# randomisation of some kernels; it runs without randomisation there.
+tsan=()
+[ "$(cat /proc/sys/vm/mmap_rnd_bits 2> /dev/null || echo 28)" -le 28 ] || tsan=(setarch "$(uname -m)" -R)
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${tsan[@]}" ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" --timeout 600 -L unit
 
 echo "== the Debian package: make, install, start, purge"
 tests/package/package_test.sh build

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "core/page/page_file_table.h"
 #include "platform/app_window.h"
+#include "platform/board_claim.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
 #include "platform/gtk_main_thread.h"
@@ -78,6 +79,14 @@ void run(int argc, char** argv) {
   // The event loop lives on the process's main thread.
   if (!platform::on_process_main_thread()) {
     fail("failed to run the application: the event loop must be created on the main thread");
+  }
+  // One window per board: a second start on the same board raises the
+  // running window and ends here, before it makes a window of its own.
+  if (platform::claim_board(state->context().config.identifier,
+                            [state](const std::string& startup_id) {
+                              platform::raise_windows(*state, startup_id);
+                            }) == platform::BoardClaim::kOwnedElsewhere) {
+    std::exit(0);
   }
   // Keeping a window above others is an X11 request: prefer X11 (XWayland
   // under a Wayland desktop).

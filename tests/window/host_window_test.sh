@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program on a display of its own: the window, its page, the close
-# road, the missing-runtime dialog and a WebDriver session.
+# road, the missing-runtime dialog, a WebDriver session and one window per
+# board.
 #
 # usage: host_window_test.sh CASE TESSERY SEND_CLOSE OUTPUT_DIR
 set -euo pipefail
@@ -133,11 +134,111 @@ webdriver_session() {
     { sed 's/^/driver: /' "$work/driver.log" >&2; fail "the WebDriver session failed"; }
 }
 
+# Starts the program on board $1 (XDG data and cache folders of that name);
+# sets started_pid and started_log.
+start_on_board() {
+  mkdir -p "$work/$1/data" "$work/$1/cache"
+  started_log="$work/$1.$((++starts)).log"
+  XDG_DATA_HOME="$work/$1/data" XDG_CACHE_HOME="$work/$1/cache" "$tessery" > "$started_log" 2>&1 &
+  started_pid=$!
+  pids+=("$started_pid")
+}
+starts=0
+
+# Prints the id of the shown window of process $1, waiting up to $2 s.
+window_of() {
+  local deadline=$((SECONDS + $2)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name '^Tessery$' 2> /dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+shown_windows() { xdotool search --onlyvisible --name '^Tessery$' 2> /dev/null | wc -l; }
+
+# Of the windows $1 and $2, the one higher in the stacking order.
+upper_window() {
+  local a b
+  a=$(printf '0x%x' "$1") b=$(printf '0x%x' "$2")
+  # xwininfo lists the root's children from the top down.
+  xwininfo -root -children | awk -v a="$a" -v b="$b" '$1 == a || $1 == b { print $1; exit }'
+}
+
+# A second start on a running board ends with exit code 0 and leaves one
+# window, raised when there is a session bus; other boards stay apart; a
+# killed run leaves no stale lock. $1: "bus" or "no-bus".
+one_window_per_board() {
+  if [ "$1" = bus ]; then
+    command -v dbus-daemon > /dev/null || { echo "no dbus-daemon; skipped"; exit 77; }
+    dbus-daemon --session --nofork --print-address=5 5> "$work/bus" > /dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
+    [ -s "$work/bus" ] || fail "the session bus did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+  else
+    unset DBUS_SESSION_BUS_ADDRESS
+  fi
+  export NO_AT_BRIDGE=1
+
+  start_on_board one
+  local first=$started_pid first_window other other_window
+  first_window=$(window_of "$first" 60) || fail "no window on the first board"
+  start_on_board two
+  other=$started_pid
+  other_window=$(window_of "$other" 60) || fail "no window on the second board"
+  [ "$(upper_window "$first_window" "$other_window")" = "$(printf '0x%x' "$other_window")" ] ||
+    fail "the later window is not on top"
+
+  start_on_board one
+  wait_for_exit "$started_pid" 30 || fail "the second start on a running board did not end"
+  [ "$exit_code" = 0 ] || fail "exit code $exit_code of the second start, expected 0"
+  [ "$(wc -l < "$started_log")" = 1 ] || fail "not one line from the second start: $(cat "$started_log")"
+  grep -q 'already runs on the board' "$started_log" || fail "no note: $(cat "$started_log")"
+  kill -0 "$first" && kill -0 "$other" || fail "a running program ended"
+  [ "$(shown_windows)" = 2 ] || fail "$(shown_windows) windows, expected 2"
+  local upper
+  upper=$(upper_window "$first_window" "$other_window")
+  if [ "$1" = bus ]; then
+    grep -q 'brought to the front' "$started_log" || fail "not raised: $(cat "$started_log")"
+    [ "$upper" = "$(printf '0x%x' "$first_window")" ] || fail "the running window was not raised"
+    [ "$(xdotool getwindowfocus)" = "$first_window" ] || fail "the raised window has no focus"
+  else
+    grep -q 'cannot be raised' "$started_log" || fail "no reason given: $(cat "$started_log")"
+  fi
+
+  # Two starts at the same moment on a new board: one window.
+  start_on_board three
+  local racer=$started_pid
+  start_on_board three
+  local deadline=$((SECONDS + 60)) ended=""
+  while [ $SECONDS -lt $deadline ] && [ -z "$ended" ]; do
+    for pid in "$racer" "$started_pid"; do kill -0 "$pid" 2> /dev/null || ended=$pid; done
+    sleep 0.2
+  done
+  [ -n "$ended" ] || fail "both starts on one board kept running"
+  wait_for_exit "$ended" 1 && [ "$exit_code" = 0 ] || fail "the losing start ended with $exit_code"
+  local winner=$racer
+  [ "$ended" = "$racer" ] && winner=$started_pid
+  window_of "$winner" 60 > /dev/null || fail "no window on the third board"
+  [ "$(shown_windows)" = 3 ] || fail "$(shown_windows) windows, expected 3"
+
+  # A killed run leaves its board free.
+  kill -KILL "$first"
+  wait_for_exit "$first" 10 || fail "the killed program did not end"
+  start_on_board one
+  window_of "$started_pid" 60 > /dev/null || fail "no window on the board of a killed run"
+}
+
 case "$case_name" in
   window) shows_window_and_closes ;;
   window-with-arguments) shows_window_and_closes --automation --help -x "$work/nothing.json" ;;
   missing-runtime) missing_runtime ;;
   webdriver) webdriver_session ;;
+  one-window-per-board) one_window_per_board bus ;;
+  one-window-per-board-without-bus) one_window_per_board no-bus ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "ok: $case_name"

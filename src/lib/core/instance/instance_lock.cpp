@@ -1,0 +1,116 @@
+#include "core/instance/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace tessery {
+namespace {
+
+Error system_error(const std::string& what, const std::string& path, int code) {
+  return make_error(what + " " + path + ": " + std::strerror(code));
+}
+
+// `mkdir -p`: the folders get the mode that the page's own folder creation
+// or the browser engine would have given them.
+Result<void> make_folders(const std::string& folder) {
+  for (std::size_t end = 1; end <= folder.size(); ++end) {
+    if (end != folder.size() && folder[end] != '/') continue;
+    std::string prefix = folder.substr(0, end);
+    if (::mkdir(prefix.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    return system_error("cannot make the folder", prefix, errno);
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return system_error("cannot read", folder, errno);
+  if (!S_ISDIR(info.st_mode)) return system_error("cannot use", folder, ENOTDIR);
+  return {};
+}
+
+}  // namespace
+
+Result<InstanceLock> InstanceLock::take(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') {
+    return make_error("the board folder is not an absolute path: " + folder);
+  }
+  if (auto made = make_folders(folder); !made) return made.error();
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  if (!resolved) return system_error("cannot resolve", folder, errno);
+  std::string canonical(resolved);
+  std::free(resolved);
+
+  std::string path = canonical + "/" + std::string(kInstanceLockName);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return system_error("cannot open", path, errno);
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return InstanceLock(fd, Outcome::kHeld, std::move(canonical));
+  int code = errno;
+  ::close(fd);
+  if (code == EWOULDBLOCK) return InstanceLock(-1, Outcome::kHeldElsewhere, std::move(canonical));
+  return system_error("cannot lock", path, code);
+}
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      outcome_(other.outcome_),
+      folder_(std::move(other.folder_)) {}
+
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    outcome_ = other.outcome_;
+    folder_ = std::move(other.folder_);
+  }
+  return *this;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string instance_bus_name(std::string_view identifier, std::string_view folder) {
+  std::string name;
+  bool element_start = true;
+  for (char c : identifier) {
+    if (c == '.') {
+      // Empty elements are not allowed.
+      if (!element_start) name += '.';
+      element_start = true;
+      continue;
+    }
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    bool digit = c >= '0' && c <= '9';
+    if (element_start && digit) name += '_';
+    name += (letter || digit) ? c : '_';
+    element_start = false;
+  }
+  // A bus name has at most 255 characters; the suffix of 18 is what tells
+  // boards apart.
+  if (name.size() > 255 - 18) name.resize(255 - 18);
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  if (name.empty()) name = "tessery";
+
+  // FNV-1a: the lock decides who owns the board; a clash of two hashes
+  // would only send a raise request to the wrong window.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : folder) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  name += ".b";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xf];
+  return name;
+}
+
+}  // namespace tessery

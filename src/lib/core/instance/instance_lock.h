@@ -1,0 +1,62 @@
+// Which run of the program owns a board: one window per board folder.
+//
+// Two windows on one board file would both save it, and the last save would
+// win. The run that owns the board holds an exclusive flock(2) on a file of
+// its own in the board's folder for as long as the process lives; the kernel
+// drops the lock however the process ends, so a killed run never leaves a
+// stale lock behind. No other file of the folder is touched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace tessery {
+
+// The lock file's name inside the board's folder.
+inline constexpr std::string_view kInstanceLockName = ".tessery-instance.lock";
+
+class InstanceLock {
+ public:
+  enum class Outcome { kHeld, kHeldElsewhere };
+
+  // Makes `folder` (with its parents, mode 0777 less the umask) when it is
+  // missing, opens or creates the lock file in it (close-on-exec, so no
+  // child process carries the lock) and tries the lock without waiting.
+  // Fails when the folder or the file cannot be made or opened, or the file
+  // system refuses the lock.
+  static Result<InstanceLock> take(const std::string& folder);
+
+  InstanceLock(InstanceLock&& other) noexcept;
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  // Gives the lock up (closes the file) unless `keep_until_exit` was called.
+  ~InstanceLock();
+
+  Outcome outcome() const { return outcome_; }
+  // The board's folder with every symbolic link resolved: two spellings of
+  // one folder are one board.
+  const std::string& folder() const { return folder_; }
+
+  // Leaves the descriptor open, and so the lock held, until the process ends.
+  void keep_until_exit() { fd_ = -1; }
+
+ private:
+  InstanceLock(int fd, Outcome outcome, std::string folder)
+      : fd_(fd), outcome_(outcome), folder_(std::move(folder)) {}
+
+  int fd_ = -1;
+  Outcome outcome_ = Outcome::kHeldElsewhere;
+  std::string folder_;
+};
+
+// The D-Bus name under which the run that holds the board's lock takes
+// requests to raise its window: the identifier, made a valid name (every
+// character other than ASCII letters, digits and "_" becomes "_", an element
+// that would start with a digit gets a leading "_"), then ".b" and 16 hex
+// digits of a hash of `folder`. The result is also a valid interface name.
+std::string instance_bus_name(std::string_view identifier, std::string_view folder);
+
+}  // namespace tessery
