@@ -137,31 +137,34 @@ it("grows a note to show all its lines", async () => {
   await page.close();
 });
 
-it("hands a refused URL to a new window, and marks a refused file with a console line", async () => {
+it("hands a refused URL to a new window, and marks it, or a refused file, with a console line when nothing opens", async () => {
   const items = [
     rowItem("u", { type: "link", title: "site", text: "gopher://x", linkKind: "url" }),
+    rowItem("w", { type: "link", title: "bare", text: "www.example.com", linkKind: "url" }),
     rowItem("f", { type: "link", title: "doc", text: "/no/such", linkKind: "file" }),
   ];
   const page = await openBoard({
     file: boardFile({ items }),
     refuse: {
-      "plugin:opener|open_url": "Not allowed to open url gopher://x",
+      "plugin:opener|open_url": "Not allowed to open url",
       "plugin:opener|open_path": "No such file or directory (os error 2)",
     },
   });
+  // A window opens for the first address only; for the second the view opens nothing and
+  // answers null, as the program's view does.
   await page.evaluate(() => {
     const opened: unknown[][] = [];
     Object.assign(window, { opened });
     window.open = (...args: unknown[]) => {
       opened.push(args);
-      return null;
+      return args[0] === "gopher://x" ? window : null;
     };
   });
   const errors: string[] = [];
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(message.text());
   });
-  const [url, file] = await page.locator(".link-button").all();
+  const [url, bare, file] = await page.locator(".link-button").all();
 
   await url.click();
   await page.waitForFunction(() => (window as unknown as { opened: unknown[] }).opened.length > 0);
@@ -170,10 +173,21 @@ it("hands a refused URL to a new window, and marks a refused file with a console
   ]);
   expect(await url.getAttribute("class")).not.toContain("link-error");
 
-  await file.click();
+  await bare.click();
   await page.locator(".link-button.link-error").waitFor();
+  expect(await bare.getAttribute("title")).toBe("Couldn't open this URL");
+
+  await file.click();
+  await page.waitForFunction(
+    () =>
+      document.querySelectorAll(".link-button.link-error").length === 1 &&
+      document.querySelectorAll(".link-button")[2].classList.contains("link-error"),
+  );
   expect(await file.getAttribute("title")).toBe("Couldn't open this file");
-  expect(errors).toEqual(["Failed to open file: /no/such No such file or directory (os error 2)"]);
+  expect(errors).toEqual([
+    "Failed to open URL: www.example.com Not allowed to open url",
+    "Failed to open file: /no/such No such file or directory (os error 2)",
+  ]);
   await page.locator(".link-button.link-error").waitFor({ state: "detached", timeout: 5000 });
   await page.close();
 });

@@ -243,7 +243,14 @@ function RowViewInner({
               className={cls("icon-button link-button", linkError && "link-error")}
               title={linkTitle}
               aria-label={editMode ? "Edit link" : "Open link"}
-              onClick={() => (editMode ? actions.openLinkEditor(row) : actions.openLink(row))}
+              onClick={(event) => {
+                if (!editMode) return actions.openLink(row);
+                actions.openLinkEditor(row);
+                // An editor already open starts afresh: the caret goes back to its input.
+                event.currentTarget.parentElement
+                  ?.querySelector<HTMLInputElement>(".link-input")
+                  ?.focus();
+              }}
             >
               <ChainLinkIcon size={16} />
             </button>
