@@ -173,6 +173,7 @@ describe("loadAppData", () => {
     file: Uint8Array;
     values: Partial<AppData>;
     reason: string;
+    keep: KeptBecause;
   }>([
     {
       name: "the existence test fails",
@@ -180,6 +181,7 @@ describe("loadAppData", () => {
       file: json(allMembers),
       values: {},
       reason: "the board file could not be checked (exists failed)",
+      keep: KeptBecause.Unread,
     },
     {
       name: "the file cannot be read",
@@ -187,20 +189,27 @@ describe("loadAppData", () => {
       file: json(allMembers),
       values: {},
       reason: "the board file could not be read (readFile failed)",
+      keep: KeptBecause.Unread,
     },
     {
       name: "the copy of a damaged file cannot be written",
       fails: "writeFile",
       file: json({ appTitle: "T", items: 5 }),
       values: { appTitle: "T" },
-      reason: "no copy of the damaged board file could be made (writeFile failed)",
+      reason: "no copy of the board file could be made (writeFile failed)",
+      keep: KeptBecause.Unusable,
     },
-  ])("holds saving when $name", async ({ fails, file, values, reason }) => {
+  ])("holds saving when $name", async ({ fails, file, values, reason, keep }) => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", file);
     host.failing.add(fails);
 
-    expect(await loadAppData(host, () => NOW)).toEqual({ values, saving: Saving.Held, reason });
+    expect(await loadAppData(host, () => NOW)).toEqual({
+      values,
+      saving: Saving.Held,
+      reason,
+      keep,
+    });
     expect([...host.files.keys()]).toEqual(["app-data.json"]);
   });
 
@@ -217,7 +226,7 @@ describe("secureBoardFile", () => {
   it("copies whatever the file now holds, well-formed or not, and then allows saving", async () => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", json(allMembers));
-    expect(await secureBoardFile(host, () => NOW)).toEqual({
+    expect(await secureBoardFile(host, KeptBecause.Unread, () => NOW)).toEqual({
       saving: Saving.Allowed,
       kept: { name: BACKUP, because: KeptBecause.Unread },
     });
@@ -226,7 +235,10 @@ describe("secureBoardFile", () => {
 
   it("allows saving without a copy once the file is gone", async () => {
     const host = new FakeBoardFileHost();
-    expect(await secureBoardFile(host, () => NOW)).toEqual({ saving: Saving.Allowed, kept: null });
+    expect(await secureBoardFile(host, KeptBecause.Unread, () => NOW)).toEqual({
+      saving: Saving.Allowed,
+      kept: null,
+    });
     expect(host.calls).toEqual(["exists app-data.json"]);
   });
 
@@ -236,8 +248,12 @@ describe("secureBoardFile", () => {
       const host = new FakeBoardFileHost();
       host.files.set("app-data.json", utf8("{}"));
       host.failing.add(fails);
-      const state = await secureBoardFile(host, () => NOW);
-      expect(state).toEqual({ saving: Saving.Held, reason: expect.stringContaining(fails) });
+      const state = await secureBoardFile(host, KeptBecause.Repaired, () => NOW);
+      expect(state).toEqual({
+        saving: Saving.Held,
+        reason: expect.stringContaining(fails),
+        keep: fails === "writeFile" ? KeptBecause.Repaired : KeptBecause.Unread,
+      });
       expect([...host.files.keys()]).toEqual(["app-data.json"]);
     },
   );

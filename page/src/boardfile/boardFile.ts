@@ -36,6 +36,8 @@ export type FileState =
       readonly saving: Saving.Held;
       /** What went wrong, with the host's error text. */
       readonly reason: string;
+      /** Why the copy that would let saving go on is needed. */
+      readonly keep: KeptBecause;
     };
 
 export type LoadOutcome = FileState & {
@@ -77,7 +79,8 @@ async function keepCopy(
   } catch (error) {
     return {
       saving: Saving.Held,
-      reason: `no copy of the damaged board file could be made (${errorText(error)})`,
+      reason: `no copy of the board file could be made (${errorText(error)})`,
+      keep: because,
     };
   }
 }
@@ -90,7 +93,7 @@ async function readIfThere(host: BoardFileHost): Promise<Read> {
     there = await host.exists(BOARD_FILE_NAME);
   } catch (error) {
     const reason = `the board file could not be checked (${errorText(error)})`;
-    return { failed: { saving: Saving.Held, reason } };
+    return { failed: { saving: Saving.Held, reason, keep: KeptBecause.Unread } };
   }
   if (!there) return { bytes: null };
   try {
@@ -98,7 +101,7 @@ async function readIfThere(host: BoardFileHost): Promise<Read> {
   } catch (error) {
     // Without the bytes no copy can be made.
     const reason = `the board file could not be read (${errorText(error)})`;
-    return { failed: { saving: Saving.Held, reason } };
+    return { failed: { saving: Saving.Held, reason, keep: KeptBecause.Unread } };
   }
 }
 
@@ -130,17 +133,19 @@ export async function loadAppData(
 
 /**
  * Tries again what held saving: whatever the board file now holds was not taken into the board
- * (it could not be read, or its copy could not be made), so it is copied beside it before saving
- * may write over it. No file means nothing to keep. Never rejects.
+ * whole (it could not be read, or its copy could not be made), so it is copied beside it before
+ * saving may write over it; `because` is why, as the held state gave it. No file means nothing to
+ * keep. Never rejects.
  */
 export async function secureBoardFile(
   host: BoardFileHost,
+  because: KeptBecause,
   now: () => Date = () => new Date(),
 ): Promise<FileState> {
   const read = await readIfThere(host);
   if ("failed" in read) return read.failed;
   if (read.bytes === null) return { saving: Saving.Allowed, kept: null };
-  return keepCopy(host, read.bytes, KeptBecause.Unread, now);
+  return keepCopy(host, read.bytes, because, now);
 }
 
 const encoder = new TextEncoder();

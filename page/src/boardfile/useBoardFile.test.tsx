@@ -308,4 +308,29 @@ describe("useBoardFile", () => {
     expect(status.current).toEqual({ notSaved: null, kept });
     expect([...host.files.keys()].filter((name) => name.includes("corrupt"))).toHaveLength(1);
   });
+
+  it("makes the copy of a repaired file at a later save when it could not be made at the load", async () => {
+    const host = new FakeBoardFileHost();
+    const file = new TextEncoder().encode('{"appTitle":"kept","items":[{"kind":"row","row":{}}]}');
+    host.files.set("app-data.json", file);
+    host.failing.add("writeFile");
+    const { setters, status } = mountBoard(host);
+    await wait(0);
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(status.current!.notSaved).toBe(
+      "no copy of the board file could be made (writeFile failed)",
+    );
+    expect(host.files.get("app-data.json")).toEqual(file);
+
+    host.failing.delete("writeFile");
+    await change(() => setters.setAppTitle("kept!"));
+    await wait(SAVE_DEBOUNCE_MS);
+    const [backup] = [...host.files.keys()].filter((name) => name.includes("corrupt"));
+    expect(host.files.get(backup)).toEqual(file);
+    expect(status.current).toEqual({
+      notSaved: null,
+      kept: { name: backup, because: KeptBecause.Repaired },
+    });
+    expect(saved(host)).toMatchObject({ appTitle: "kept!", items: [{ kind: "row" }] });
+  });
 });

@@ -55,7 +55,7 @@ export function useBoardFile(
   const { appTitle, items, theme, rowScale, dropShadowsEnabled, loaded } = state;
   const latestAppData = useRef<AppData>(state);
   const loadedNow = useRef(false);
-  const saving = useRef(Saving.Allowed);
+  const saving = useRef<FileState>({ saving: Saving.Allowed, kept: null });
   const [status, setStatus] = useState(ALL_WELL);
   const loadStarted = useRef(false);
   const settersNow = useRef(setters);
@@ -80,15 +80,16 @@ export function useBoardFile(
     setStatus(next);
   }).current;
   const takeFileState = useRef((file: FileState) => {
-    saving.current = file.saving;
+    saving.current = file;
     if (file.saving === Saving.Held) show(file.reason, null);
     else show(null, file.kept);
   }).current;
   const save = useRef(() => {
     lastSave.current = lastSave.current.then(async () => {
-      if (saving.current === Saving.Held) {
-        takeFileState(await secureBoardFile(host));
-        if (saving.current === Saving.Held) return;
+      const held = saving.current;
+      if (held.saving === Saving.Held) {
+        takeFileState(await secureBoardFile(host, held.keep));
+        if (saving.current.saving === Saving.Held) return;
       }
       show(await saveNow(host, () => latestAppData.current), null);
     });
