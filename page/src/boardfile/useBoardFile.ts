@@ -55,7 +55,7 @@ export function useBoardFile(
   const { appTitle, items, theme, rowScale, dropShadowsEnabled, loaded } = state;
   const latestAppData = useRef<AppData>(state);
   const loadedNow = useRef(false);
-  const saving = useRef<FileState>({ saving: Saving.Allowed, kept: null });
+  const fileState = useRef<FileState>({ saving: Saving.Allowed, kept: null });
   const [status, setStatus] = useState(ALL_WELL);
   const loadStarted = useRef(false);
   const settersNow = useRef(setters);
@@ -67,9 +67,6 @@ export function useBoardFile(
     settersNow.current = setters;
   });
 
-  // Saves run one after another. Two writes of one file that overlap on the host can leave the
-  // tail of the longer text behind the shorter one; each save still writes the newest record.
-  const lastSave = useRef<Promise<void>>(Promise.resolve());
   // What is shown, kept beside the state so that a save that changes nothing sets nothing.
   const shown = useRef(ALL_WELL);
   const show = useRef((notSaved: string | null, kept: KeptCopy | null) => {
@@ -80,16 +77,19 @@ export function useBoardFile(
     setStatus(next);
   }).current;
   const takeFileState = useRef((file: FileState) => {
-    saving.current = file;
+    fileState.current = file;
     if (file.saving === Saving.Held) show(file.reason, null);
     else show(null, file.kept);
   }).current;
+  // Saves run one after another. Two writes of one file that overlap on the host can leave the
+  // tail of the longer text behind the shorter one; each save still writes the newest record.
+  const lastSave = useRef<Promise<void>>(Promise.resolve());
   const save = useRef(() => {
     lastSave.current = lastSave.current.then(async () => {
-      const held = saving.current;
+      const held = fileState.current;
       if (held.saving === Saving.Held) {
         takeFileState(await secureBoardFile(host, held.keep));
-        if (saving.current.saving === Saving.Held) return;
+        if (fileState.current.saving === Saving.Held) return;
       }
       show(await saveNow(host, () => latestAppData.current), null);
     });
