@@ -137,31 +137,119 @@ it("grows a note to show all its lines", async () => {
   await page.close();
 });
 
-it("hands a refused URL to a new window, and marks a refused file with a console line", async () => {
+/** How far the note's text reaches below what it shows, less its bottom padding. */
+function noteOverflow(page: Page) {
+  return page.$eval(
+    ".row-note-text",
+    (el) => el.scrollHeight - el.clientHeight - parseFloat(getComputedStyle(el).paddingBottom),
+  );
+}
+
+/** Two frames of the page, after which every fit that a change set off has run. */
+function twoFrames(page: Page) {
+  return page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+  );
+}
+
+it("fits a note to its lines again after undo, edit mode, a narrower window and a row size", async () => {
+  const words = Array.from({ length: 40 }, (_, i) => `word${i + 1}`).join(" ");
+  const note = rowItem("n", { type: "note", text: words });
+  const page = await openBoard({ file: boardFile({ items: [note] }), refuse: {} });
+  await page.waitForSelector(".row-note-text");
+  await twoFrames(page);
+  expect(await noteOverflow(page)).toBeLessThanOrEqual(0);
+
+  await page.getByRole("button", { name: "Edit rows" }).click();
+  await twoFrames(page);
+  expect(await noteOverflow(page), "in edit mode").toBeLessThanOrEqual(0);
+
+  await page.locator(".row-note-text").press("ControlOrMeta+a");
+  await page.keyboard.type("short");
+  await page.keyboard.press("Control+z");
+  await expect.poll(() => page.locator(".row-note-text").inputValue()).toBe(words);
+  await twoFrames(page);
+  expect(await noteOverflow(page), "after undo").toBeLessThanOrEqual(0);
+
+  await page.setViewportSize({ width: 420, height: 600 });
+  await twoFrames(page);
+  expect(await noteOverflow(page), "in a narrow window").toBeLessThanOrEqual(0);
+
+  await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("slider", { name: "Row size" }).fill("1.4");
+  await twoFrames(page);
+  expect(await noteOverflow(page), "at row size 1.4").toBeLessThanOrEqual(0);
+  await page.close();
+});
+
+it("widens title fields to their text only where it does not fit, at every row size", async () => {
+  const items = ["MMMM", "Tessery", "ab", "W".repeat(40)].map((title, i) =>
+    rowItem(`r${i}`, { title }),
+  );
+  const page = await openBoard({ file: boardFile({ appTitle: "Home", items }), refuse: {} });
+  await page.locator(".row-title").first().waitFor();
+  const fields = () =>
+    page.$$eval(".toolbar-title, .row-title", (els) =>
+      els.map((el) => {
+        const probe = document.createElement("span");
+        probe.style.font = getComputedStyle(el).font;
+        probe.textContent = "0";
+        document.body.append(probe);
+        const ch = probe.getBoundingClientRect().width;
+        probe.remove();
+        const input = el as HTMLInputElement;
+        return {
+          value: input.value,
+          hidden: input.scrollWidth - input.clientWidth,
+          widthCh: input.getBoundingClientRect().width / ch,
+        };
+      }),
+    );
+  for (const scale of ["1", "1.4"]) {
+    if (scale !== "1") {
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("slider", { name: "Row size" }).fill(scale);
+    }
+    const [home, mmmm, tessery, ab, long] = await fields();
+    for (const field of [home, mmmm, tessery]) {
+      expect(field.hidden, `"${field.value}" at ${scale}`).toBeLessThanOrEqual(0);
+    }
+    // Narrow text keeps its ch width; the longest field stays 26ch and scrolls.
+    expect(ab.widthCh).toBeCloseTo(5, 1);
+    expect(long.widthCh).toBeCloseTo(26, 1);
+    expect(long.hidden).toBeGreaterThan(0);
+  }
+  await page.close();
+});
+
+it("hands a refused URL to a new window, and marks it, or a refused file, with a console line when nothing opens", async () => {
   const items = [
     rowItem("u", { type: "link", title: "site", text: "gopher://x", linkKind: "url" }),
+    rowItem("w", { type: "link", title: "bare", text: "www.example.com", linkKind: "url" }),
     rowItem("f", { type: "link", title: "doc", text: "/no/such", linkKind: "file" }),
   ];
   const page = await openBoard({
     file: boardFile({ items }),
     refuse: {
-      "plugin:opener|open_url": "Not allowed to open url gopher://x",
+      "plugin:opener|open_url": "Not allowed to open url",
       "plugin:opener|open_path": "No such file or directory (os error 2)",
     },
   });
+  // A window opens for the first address only; for the second the view opens nothing and
+  // answers null, as the program's view does.
   await page.evaluate(() => {
     const opened: unknown[][] = [];
     Object.assign(window, { opened });
     window.open = (...args: unknown[]) => {
       opened.push(args);
-      return null;
+      return args[0] === "gopher://x" ? window : null;
     };
   });
   const errors: string[] = [];
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(message.text());
   });
-  const [url, file] = await page.locator(".link-button").all();
+  const [url, bare, file] = await page.locator(".link-button").all();
 
   await url.click();
   await page.waitForFunction(() => (window as unknown as { opened: unknown[] }).opened.length > 0);
@@ -170,10 +258,21 @@ it("hands a refused URL to a new window, and marks a refused file with a console
   ]);
   expect(await url.getAttribute("class")).not.toContain("link-error");
 
-  await file.click();
+  await bare.click();
   await page.locator(".link-button.link-error").waitFor();
+  expect(await bare.getAttribute("title")).toBe("Couldn't open this URL");
+
+  await file.click();
+  await page.waitForFunction(
+    () =>
+      document.querySelectorAll(".link-button.link-error").length === 1 &&
+      document.querySelectorAll(".link-button")[2].classList.contains("link-error"),
+  );
   expect(await file.getAttribute("title")).toBe("Couldn't open this file");
-  expect(errors).toEqual(["Failed to open file: /no/such No such file or directory (os error 2)"]);
+  expect(errors).toEqual([
+    "Failed to open URL: www.example.com Not allowed to open url",
+    "Failed to open file: /no/such No such file or directory (os error 2)",
+  ]);
   await page.locator(".link-button.link-error").waitFor({ state: "detached", timeout: 5000 });
   await page.close();
 });

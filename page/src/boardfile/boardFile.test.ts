@@ -1,5 +1,12 @@
 import type { AppData } from "../model";
-import { backupFileName, loadAppData, saveNow, Saving } from "./boardFile";
+import {
+  backupFileName,
+  KeptBecause,
+  loadAppData,
+  saveNow,
+  Saving,
+  secureBoardFile,
+} from "./boardFile";
 import { FakeBoardFileHost } from "./fakeBoardFileHost";
 
 const NOW = new Date(Date.UTC(2026, 11, 16, 2, 51, 56, 123));
@@ -33,12 +40,12 @@ const allMembers = {
 };
 
 describe("loadAppData", () => {
-  it.each<{ name: string; file: Uint8Array; values: unknown; backedUp: boolean }>([
+  it.each<{ name: string; file: Uint8Array; values: unknown; kept: KeptBecause | null }>([
     {
       name: "every member",
       file: json(allMembers),
       values: allMembers,
-      backedUp: false,
+      kept: null,
     },
     {
       name: 'a theme of "blue"',
@@ -49,69 +56,96 @@ describe("loadAppData", () => {
         rowScale: 1.25,
         dropShadowsEnabled: true,
       },
-      backedUp: false,
+      kept: null,
     },
-    { name: "rowScale 3", file: json({ rowScale: 3 }), values: { rowScale: 3 }, backedUp: false },
+    { name: "rowScale 3", file: json({ rowScale: 3 }), values: { rowScale: 3 }, kept: null },
     {
       name: "members of the wrong type",
       file: json({ appTitle: 7, theme: "Dark", rowScale: "1", dropShadowsEnabled: 1, extra: true }),
       values: {},
-      backedUp: false,
+      kept: null,
     },
     {
       name: "items not a list",
       file: json({ appTitle: "Kept", items: { a: 1 }, theme: "dark" }),
       values: { appTitle: "Kept", theme: "dark" },
-      backedUp: true,
+      kept: KeptBecause.Unusable,
     },
     {
       name: "items null",
       file: json({ items: null }),
       values: {},
-      backedUp: true,
+      kept: KeptBecause.Unusable,
     },
     {
-      name: "ill-formed elements among well-formed ones, also inside a group",
+      name: "elements that are no board item among well-formed ones, also inside a group",
       file: json({
         items: [
           goodRow,
           { kind: "rows", row: goodRow.row },
           { kind: "row" },
-          { kind: "group", group: { ...goodGroup.group, children: undefined } },
           "text",
           null,
-          { kind: "row", row: { ...goodRow.row, checked: "yes" } },
-          { kind: "group", group: { ...goodGroup.group, children: [goodRow, { kind: "group" }] } },
+          { kind: "group", group: { ...goodGroup.group, id: "g2", children: [{ kind: "group" }] } },
         ],
       }),
-      values: { items: [goodRow, goodGroup] },
-      backedUp: true,
+      values: {
+        items: [goodRow, { kind: "group", group: { ...goodGroup.group, id: "g2", children: [] } }],
+      },
+      kept: KeptBecause.Repaired,
+    },
+    {
+      // 1e400 reads as Infinity, which a save would write as null.
+      name: "a number too large for a double in a member the page does not use",
+      file: utf8(JSON.stringify({ items: [goodRow] }).replace('"extra":1', '"extra":1e400')),
+      values: { items: [{ ...goodRow, row: { ...goodRow.row, extra: Infinity } }] },
+      kept: KeptBecause.Repaired,
+    },
+    {
+      name: "a row size too large for a double",
+      file: utf8('{"rowScale": 1e400}'),
+      values: { rowScale: Infinity },
+      kept: KeptBecause.Repaired,
     },
     {
       name: "a byte-order mark",
       file: new Uint8Array([0xef, 0xbb, 0xbf, ...json({ appTitle: "BOM" })]),
       values: { appTitle: "BOM" },
-      backedUp: false,
+      kept: null,
     },
     {
       name: "bytes that are not UTF-8",
       file: new Uint8Array([...utf8('{"appTitle":"a'), 0xff, 0xc3, ...utf8('b"}')]),
       values: { appTitle: "a\ufffd\ufffdb" },
-      backedUp: true,
+      kept: KeptBecause.Repaired,
     },
-    { name: "not JSON", file: utf8('{"appTitle": "cut off'), values: {}, backedUp: true },
-    { name: "an empty file", file: new Uint8Array(), values: {}, backedUp: true },
-    { name: "a list, not an object", file: json([allMembers]), values: {}, backedUp: true },
-    { name: "null", file: utf8("null"), values: {}, backedUp: true },
-  ])("$name", async ({ file, values, backedUp }) => {
+    {
+      name: "not JSON",
+      file: utf8('{"appTitle": "cut off'),
+      values: {},
+      kept: KeptBecause.Unusable,
+    },
+    { name: "an empty file", file: new Uint8Array(), values: {}, kept: KeptBecause.Unusable },
+    {
+      name: "a list, not an object",
+      file: json([allMembers]),
+      values: {},
+      kept: KeptBecause.Unusable,
+    },
+    { name: "null", file: utf8("null"), values: {}, kept: KeptBecause.Unusable },
+  ])("$name", async ({ file, values, kept }) => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", file);
 
     const outcome = await loadAppData(host, () => NOW);
 
-    expect(outcome).toEqual({ values, saving: Saving.Allowed });
+    expect(outcome).toEqual({
+      values,
+      saving: Saving.Allowed,
+      kept: kept === null ? null : { name: BACKUP, because: kept },
+    });
     expect(host.files.get("app-data.json")).toEqual(file);
-    if (backedUp) {
+    if (kept !== null) {
       expect(host.files.get(BACKUP)).toEqual(file);
     } else {
       expect([...host.files.keys()]).toEqual(["app-data.json"]);
@@ -129,7 +163,7 @@ describe("loadAppData", () => {
 
   it("without a file asks nothing more and allows saving", async () => {
     const host = new FakeBoardFileHost();
-    expect(await loadAppData(host)).toEqual({ values: {}, saving: Saving.Allowed });
+    expect(await loadAppData(host)).toEqual({ values: {}, saving: Saving.Allowed, kept: null });
     expect(host.calls).toEqual(["exists app-data.json"]);
   });
 
@@ -138,21 +172,44 @@ describe("loadAppData", () => {
     fails: "exists" | "readFile" | "writeFile";
     file: Uint8Array;
     values: Partial<AppData>;
+    reason: string;
+    keep: KeptBecause;
   }>([
-    { name: "the existence test fails", fails: "exists", file: json(allMembers), values: {} },
-    { name: "the file cannot be read", fails: "readFile", file: json(allMembers), values: {} },
+    {
+      name: "the existence test fails",
+      fails: "exists",
+      file: json(allMembers),
+      values: {},
+      reason: "the board file could not be checked (exists failed)",
+      keep: KeptBecause.Unread,
+    },
+    {
+      name: "the file cannot be read",
+      fails: "readFile",
+      file: json(allMembers),
+      values: {},
+      reason: "the board file could not be read (readFile failed)",
+      keep: KeptBecause.Unread,
+    },
     {
       name: "the copy of a damaged file cannot be written",
       fails: "writeFile",
       file: json({ appTitle: "T", items: 5 }),
       values: { appTitle: "T" },
+      reason: "no copy of the board file could be made (writeFile failed)",
+      keep: KeptBecause.Unusable,
     },
-  ])("holds saving when $name", async ({ fails, file, values }) => {
+  ])("holds saving when $name", async ({ fails, file, values, reason, keep }) => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", file);
     host.failing.add(fails);
 
-    expect(await loadAppData(host, () => NOW)).toEqual({ values, saving: Saving.Held });
+    expect(await loadAppData(host, () => NOW)).toEqual({
+      values,
+      saving: Saving.Held,
+      reason,
+      keep,
+    });
     expect([...host.files.keys()]).toEqual(["app-data.json"]);
   });
 
@@ -163,6 +220,43 @@ describe("loadAppData", () => {
     expect((await loadAppData(host, () => NOW)).saving).toBe(Saving.Held);
     expect(host.text(BACKUP)).toBe("first");
   });
+});
+
+describe("secureBoardFile", () => {
+  it("copies whatever the file now holds, well-formed or not, and then allows saving", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", json(allMembers));
+    expect(await secureBoardFile(host, KeptBecause.Unread, () => NOW)).toEqual({
+      saving: Saving.Allowed,
+      kept: { name: BACKUP, because: KeptBecause.Unread },
+    });
+    expect(host.files.get(BACKUP)).toEqual(json(allMembers));
+  });
+
+  it("allows saving without a copy once the file is gone", async () => {
+    const host = new FakeBoardFileHost();
+    expect(await secureBoardFile(host, KeptBecause.Unread, () => NOW)).toEqual({
+      saving: Saving.Allowed,
+      kept: null,
+    });
+    expect(host.calls).toEqual(["exists app-data.json"]);
+  });
+
+  it.each(["exists", "readFile", "writeFile"] as const)(
+    "stays held while %s fails",
+    async (fails) => {
+      const host = new FakeBoardFileHost();
+      host.files.set("app-data.json", utf8("{}"));
+      host.failing.add(fails);
+      const state = await secureBoardFile(host, KeptBecause.Repaired, () => NOW);
+      expect(state).toEqual({
+        saving: Saving.Held,
+        reason: expect.stringContaining(fails),
+        keep: fails === "writeFile" ? KeptBecause.Repaired : KeptBecause.Unread,
+      });
+      expect([...host.files.keys()]).toEqual(["app-data.json"]);
+    },
+  );
 });
 
 describe("backupFileName", () => {
@@ -187,7 +281,7 @@ describe("saveNow", () => {
     const saving = saveNow(host, () => latest);
     latest = { ...data, appTitle: "changed meanwhile" };
     host.release();
-    await saving;
+    expect(await saving).toBeNull();
 
     expect(host.calls).toEqual(["createDataFolder", "writeFile app-data.json"]);
     expect(host.text("app-data.json")).toContain('"appTitle": "changed meanwhile"');
@@ -202,10 +296,13 @@ describe("saveNow", () => {
     ]);
   });
 
-  it.each(["createDataFolder", "writeFile"] as const)("drops a failure of %s", async (fails) => {
+  it.each([
+    { fails: "createDataFolder", outcome: null },
+    { fails: "writeFile", outcome: "the board file could not be written (writeFile failed)" },
+  ] as const)("tells what a failure of $fails left unwritten", async ({ fails, outcome }) => {
     const host = new FakeBoardFileHost();
     host.failing.add(fails);
-    await expect(saveNow(host, () => data)).resolves.toBeUndefined();
+    await expect(saveNow(host, () => data)).resolves.toBe(outcome);
     expect(host.calls).toEqual(["createDataFolder", "writeFile app-data.json"]);
   });
 });

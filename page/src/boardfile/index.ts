@@ -1,5 +1,7 @@
 // Loading and automatic saving of the board file.
 export { useBoardFile, SAVE_DEBOUNCE_MS } from "./useBoardFile";
-export type { BoardFileSetters, BoardFileState } from "./useBoardFile";
+export type { BoardFileSetters, BoardFileState, BoardFileStatus } from "./useBoardFile";
+export { KeptBecause } from "./boardFile";
+export type { KeptCopy } from "./boardFile";
 export { boardFileHost } from "./boardFileHost";
 export type { BoardFileHost } from "./boardFileHost";

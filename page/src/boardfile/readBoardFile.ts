@@ -1,8 +1,13 @@
+import { GROUP_COLORS, newId } from "../model";
 import type { AppData, BoardGroup, BoardItem, BoardRow } from "../model";
 
 /** What is wrong with a board file whose content cannot be taken over whole. */
 export type BoardFileDamage =
-  "not JSON" | "not an object" | "items not a list" | "ill-formed items";
+  | "not JSON"
+  | "not an object"
+  | "items not a list"
+  /** Items were mended or left out, or hold numbers that would not be written back as read. */
+  | "repaired items";
 
 /** The members of a board file that pass their tests, and what kept the rest from being taken. */
 export interface BoardFileContent {
@@ -34,10 +39,10 @@ export function isValidUtf8(bytes: Uint8Array): boolean {
 
 /**
  * Parses a board file's text and tests each member on its own: a member that is absent or of the
- * wrong type is skipped and the others still apply. Elements of `items` that are not well-formed
- * board items are left out (the views cannot show them); whether anything was left out that way,
- * or the text is not a JSON object at all, is reported as `damage` so that the caller can keep a
- * copy of the file before a save replaces it.
+ * wrong type is skipped and the others still apply. Items are mended where they can still be
+ * recognised and left out where they cannot (`repairItems`); whether that changed anything, or the
+ * text is not a JSON object at all, is reported as `damage` so that the caller can keep a copy of
+ * the file before a save replaces it.
  */
 export function readAppData(text: string): BoardFileContent {
   let parsed: unknown;
@@ -52,14 +57,18 @@ export function readAppData(text: string): BoardFileContent {
   let damage: BoardFileDamage | null = null;
   if (typeof parsed.appTitle === "string") values.appTitle = parsed.appTitle;
   if (Array.isArray(parsed.items)) {
-    const kept = keepWellFormedItems(parsed.items);
-    values.items = kept.items;
-    if (kept.dropped) damage = "ill-formed items";
+    const read = repairItems(parsed.items);
+    values.items = read.items;
+    if (read.repaired) damage = "repaired items";
   } else if (Object.hasOwn(parsed, "items")) {
     damage = "items not a list";
   }
   if (parsed.theme === "dark" || parsed.theme === "light") values.theme = parsed.theme;
-  if (typeof parsed.rowScale === "number") values.rowScale = parsed.rowScale;
+  if (typeof parsed.rowScale === "number") {
+    values.rowScale = parsed.rowScale;
+    // 1e400 reads as Infinity, which a save would write as null.
+    if (!Number.isFinite(parsed.rowScale)) damage ??= "repaired items";
+  }
   if (typeof parsed.dropShadowsEnabled === "boolean") {
     values.dropShadowsEnabled = parsed.dropShadowsEnabled;
   }
@@ -67,35 +76,62 @@ export function readAppData(text: string): BoardFileContent {
 }
 
 /**
- * The well-formed items of a list, at every depth, each record kept as it was read (members the
- * page does not use included) unless something inside it had to be left out, in which case the
- * group is rebuilt with the same members in the same order and only its children reduced.
+ * The items of a list, at every depth, made fit for the board. An element that is an object of
+ * kind "row" holding a `row` object, or of kind "group" holding a `group` object, is kept; each
+ * of its fields that is missing or of the wrong type takes the value a new row or group gets, and
+ * an id that is not a non-empty text, or repeats one met earlier in the file, is replaced by a
+ * fresh one. Anything else is left out. Records that needed nothing are kept as they were read
+ * (members the page does not use included); a mended record keeps those members too, after its
+ * own fields in their usual order. `repaired` tells whether anything was mended or left out, or
+ * whether a kept record holds a number that JSON cannot write back (1e400 reads as Infinity).
  */
-export function keepWellFormedItems(list: readonly unknown[]): {
+export function repairItems(list: readonly unknown[]): {
   items: BoardItem[];
-  dropped: boolean;
+  repaired: boolean;
 } {
+  const reading = { ids: new Set<string>(), groups: 0, repaired: false };
+  const items = repairList(list, reading);
+  return { items, repaired: reading.repaired };
+}
+
+interface Reading {
+  /** Every id taken so far. */
+  readonly ids: Set<string>;
+  /** Groups met so far, in pre-order: a mended group's colour follows on from them. */
+  groups: number;
+  repaired: boolean;
+}
+
+function repairList(list: readonly unknown[], reading: Reading): BoardItem[] {
   const items: BoardItem[] = [];
-  let dropped = false;
   for (const element of list) {
-    if (!isRecord(element)) {
-      dropped = true;
-    } else if (element.kind === "row" && isBoardRow(element.row)) {
-      items.push(element as unknown as BoardItem);
-    } else if (element.kind === "group" && isGroupShell(element.group)) {
-      const children = keepWellFormedItems(element.group.children as unknown[]);
-      if (children.dropped) {
-        dropped = true;
-        const group = { ...element.group, children: children.items };
-        items.push({ ...element, group } as unknown as BoardItem);
-      } else {
-        items.push(element as unknown as BoardItem);
-      }
-    } else {
-      dropped = true;
-    }
+    const item = isRecord(element) ? repairItem(element, reading) : null;
+    if (item) items.push(item);
+    else reading.repaired = true;
   }
-  return { items, dropped };
+  return items;
+}
+
+function repairItem(element: Record<string, unknown>, reading: Reading): BoardItem | null {
+  if (element.kind === "row" && isRecord(element.row)) {
+    const row = repairRow(element.row, reading);
+    if (row === element.row) {
+      if (holdsNonFinite(element)) reading.repaired = true;
+      return element as unknown as BoardItem;
+    }
+    reading.repaired = true;
+    return { ...element, row } as unknown as BoardItem;
+  }
+  if (element.kind === "group" && isRecord(element.group)) {
+    const group = repairGroup(element.group, reading);
+    if (group === element.group) {
+      if (holdsNonFinite(element, "group")) reading.repaired = true;
+      return element as unknown as BoardItem;
+    }
+    reading.repaired = true;
+    return { ...element, group } as unknown as BoardItem;
+  }
+  return null;
 }
 
 type Fields<T> = { [K in keyof T]?: unknown };
@@ -107,29 +143,87 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 const ROW_TYPES: readonly unknown[] = ["full", "note", "checklist", "link"];
 const LINK_KINDS: readonly unknown[] = ["url", "file"];
 
-function isBoardRow(value: unknown): boolean {
-  if (!isRecord(value)) return false;
-  const row = value as Fields<BoardRow>;
-  return (
-    typeof row.id === "string" &&
-    ROW_TYPES.includes(row.type) &&
-    typeof row.title === "string" &&
-    typeof row.text === "string" &&
-    typeof row.checked === "boolean" &&
-    (row.color === null || typeof row.color === "string") &&
-    LINK_KINDS.includes(row.linkKind)
-  );
+function takeId(value: unknown, reading: Reading): string | null {
+  if (typeof value !== "string" || value === "" || reading.ids.has(value)) return null;
+  reading.ids.add(value);
+  return value;
 }
 
-/** A group record whose own members are well-formed; its children are tested separately. */
-function isGroupShell(value: unknown): value is Record<string, unknown> & { children: unknown[] } {
-  if (!isRecord(value)) return false;
-  const group = value as Fields<BoardGroup>;
-  return (
-    typeof group.id === "string" &&
-    typeof group.title === "string" &&
-    typeof group.color === "string" &&
-    typeof group.collapsed === "boolean" &&
-    Array.isArray(group.children)
-  );
+/** The row itself when it needs nothing, else a mended copy. */
+function repairRow(record: Record<string, unknown>, reading: Reading): unknown {
+  const row = record as Fields<BoardRow>;
+  const id = takeId(row.id, reading);
+  const fields: BoardRow = {
+    id: id ?? freshId(reading),
+    type: ROW_TYPES.includes(row.type) ? (row.type as BoardRow["type"]) : "full",
+    title: typeof row.title === "string" ? row.title : "",
+    text: typeof row.text === "string" ? row.text : "",
+    checked: typeof row.checked === "boolean" ? row.checked : false,
+    color: typeof row.color === "string" ? row.color : null,
+    linkKind: LINK_KINDS.includes(row.linkKind) ? (row.linkKind as BoardRow["linkKind"]) : "url",
+  };
+  return mended(record, fields);
+}
+
+/** The group itself when neither it nor anything inside it needs mending, else a mended copy. */
+function repairGroup(record: Record<string, unknown>, reading: Reading): unknown {
+  const group = record as Fields<BoardGroup>;
+  const colorIndex = reading.groups++;
+  const id = takeId(group.id, reading);
+  const childList = Array.isArray(group.children) ? (group.children as unknown[]) : null;
+  const before = reading.repaired;
+  reading.repaired = false;
+  const children = childList ? repairList(childList, reading) : [];
+  const childrenMended = reading.repaired || childList === null;
+  reading.repaired = before;
+  const fields: BoardGroup = {
+    id: id ?? freshId(reading),
+    title: typeof group.title === "string" ? group.title : "",
+    color:
+      typeof group.color === "string"
+        ? group.color
+        : GROUP_COLORS[colorIndex % GROUP_COLORS.length],
+    collapsed: typeof group.collapsed === "boolean" ? group.collapsed : false,
+    children: childrenMended ? children : (childList as unknown as BoardItem[]),
+  };
+  return mended(record, fields);
+}
+
+function freshId(reading: Reading): string {
+  const id = newId();
+  reading.ids.add(id);
+  return id;
+}
+
+/**
+ * `record` when every field of `fields` is the very value it holds, else the fields in their
+ * usual order followed by the record's other members in theirs.
+ */
+function mended(record: Record<string, unknown>, fields: object): unknown {
+  const entries = Object.entries(fields);
+  if (entries.every(([key, value]) => Object.hasOwn(record, key) && record[key] === value)) {
+    return record;
+  }
+  const others = Object.entries(record).filter(([key]) => !Object.hasOwn(fields, key));
+  // fromEntries makes every member its own, "__proto__" included.
+  return Object.fromEntries([...entries, ...others]);
+}
+
+/**
+ * Whether a number that is not finite stands anywhere in `value`; `skip` names a member of the
+ * top record not to look into (a group's children are looked at item by item).
+ */
+function holdsNonFinite(value: unknown, skip?: string): boolean {
+  if (typeof value === "number") return !Number.isFinite(value);
+  if (typeof value !== "object" || value === null) return false;
+  if (Array.isArray(value)) return value.some((element) => holdsNonFinite(element));
+  for (const [key, member] of Object.entries(value)) {
+    if (key === skip) {
+      const { children: _children, ...own } = member as Record<string, unknown>;
+      if (holdsNonFinite(own)) return true;
+    } else if (holdsNonFinite(member)) {
+      return true;
+    }
+  }
+  return false;
 }

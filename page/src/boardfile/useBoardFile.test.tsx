@@ -2,7 +2,8 @@ import { act, render } from "@testing-library/react";
 import { StrictMode, useState } from "react";
 import { defaultAppData, type BoardItem, type Theme } from "../model";
 import { FakeBoardFileHost } from "./fakeBoardFileHost";
-import { SAVE_DEBOUNCE_MS, useBoardFile } from "./useBoardFile";
+import { KeptBecause } from "./boardFile";
+import { SAVE_DEBOUNCE_MS, useBoardFile, type BoardFileStatus } from "./useBoardFile";
 
 type Setters = {
   setAppTitle(value: string): void;
@@ -14,6 +15,7 @@ type Setters = {
 /** A board view reduced to the state that the board file reads, recording every render. */
 function mountBoard(host: FakeBoardFileHost) {
   const renders: Array<{ appTitle: string; loaded: boolean }> = [];
+  const status = { current: null as BoardFileStatus | null };
   const setters = {} as Setters;
   function Board() {
     const initial = useState(defaultAppData)[0];
@@ -25,7 +27,7 @@ function mountBoard(host: FakeBoardFileHost) {
     const [loaded, setLoaded] = useState(false);
     Object.assign(setters, { setAppTitle, setTheme, setItems, setRowScale });
     renders.push({ appTitle, loaded });
-    useBoardFile(
+    status.current = useBoardFile(
       { appTitle, items, theme, rowScale, dropShadowsEnabled, loaded },
       { setAppTitle, setItems, setTheme, setRowScale, setDropShadowsEnabled, setLoaded },
       host,
@@ -37,7 +39,7 @@ function mountBoard(host: FakeBoardFileHost) {
       <Board />
     </StrictMode>,
   );
-  return { ...view, renders, setters };
+  return { ...view, renders, setters, status };
 }
 
 // Renders that follow from host answers happen when the act scope ends, so wait(0) first to let
@@ -208,5 +210,127 @@ describe("useBoardFile", () => {
     expect(host.writesOf("app-data.json")).toBe(0);
     expect(host.text("app-data.json")).toBe("{}");
     expect(host.destroyed).toBe(true);
+  });
+
+  it("tells why changes are not saved while a write fails, until one succeeds", async () => {
+    const host = new FakeBoardFileHost();
+    host.failing.add("writeFile");
+    const { setters, status } = mountBoard(host);
+    await wait(0);
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(status.current).toEqual({
+      notSaved: "the board file could not be written (writeFile failed)",
+      kept: null,
+    });
+
+    host.failing.delete("writeFile");
+    await change(() => setters.setAppTitle("again"));
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(status.current).toEqual({ notSaved: null, kept: null });
+    expect(saved(host).appTitle).toBe("again");
+  });
+
+  it("tries the unread file again at each save, and saves once a copy of it is made", async () => {
+    const host = new FakeBoardFileHost();
+    const file = new TextEncoder().encode('{"appTitle":"theirs"}');
+    host.files.set("app-data.json", file);
+    host.failing.add("readFile");
+    vi.setSystemTime(Date.UTC(2026, 11, 16, 2, 51, 56, 123));
+    const { setters, status } = mountBoard(host);
+    await wait(0);
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(status.current!.notSaved).toBe("the board file could not be read (readFile failed)");
+    expect(host.text("app-data.json")).toBe('{"appTitle":"theirs"}');
+
+    // Still locked at the next change: still held, and said so.
+    await change(() => setters.setAppTitle("one"));
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(host.calls.filter((call) => call === "readFile app-data.json")).toHaveLength(3);
+    expect(host.writesOf("app-data.json")).toBe(0);
+    expect(status.current!.notSaved).toMatch(/could not be read/);
+
+    host.failing.delete("readFile");
+    await change(() => setters.setAppTitle("two"));
+    await wait(SAVE_DEBOUNCE_MS);
+    const backup = "app-data.corrupt-20261216T025157.623Z.json";
+    expect(host.files.get(backup)).toEqual(file);
+    expect(saved(host).appTitle).toBe("two");
+    expect(status.current).toEqual({
+      notSaved: null,
+      kept: { name: backup, because: KeptBecause.Unread },
+    });
+
+    // Saving goes on as usual from here: no more reads, no more copies.
+    await change(() => setters.setAppTitle("three"));
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(host.calls.filter((call) => call === "readFile app-data.json")).toHaveLength(4);
+    expect([...host.files.keys()].sort()).toEqual([backup, "app-data.json"].sort());
+    expect(saved(host).appTitle).toBe("three");
+  });
+
+  it("tries the unread file again before the closing save", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode("{}"));
+    host.failing.add("exists");
+    const { setters } = mountBoard(host);
+    await wait(SAVE_DEBOUNCE_MS);
+    await change(() => setters.setAppTitle("closing"));
+    host.failing.delete("exists");
+    await act(() => host.requestClose());
+
+    expect(host.calls.slice(-6)).toEqual([
+      "exists app-data.json",
+      "readFile app-data.json",
+      expect.stringMatching(/^writeFile app-data\.corrupt-.*\.json$/),
+      "createDataFolder",
+      "writeFile app-data.json",
+      "destroyWindow",
+    ]);
+    expect(saved(host).appTitle).toBe("closing");
+    expect(host.destroyed).toBe(true);
+  });
+
+  it("tells once of the copy made of a repaired file, for the rest of the session", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set(
+      "app-data.json",
+      new TextEncoder().encode('{"items":[{"kind":"row","row":{}}]}'),
+    );
+    const { setters, status } = mountBoard(host);
+    await wait(SAVE_DEBOUNCE_MS);
+    const kept = {
+      name: expect.stringMatching(/^app-data\.corrupt-/),
+      because: KeptBecause.Repaired,
+    };
+    expect(status.current).toEqual({ notSaved: null, kept });
+    await change(() => setters.setAppTitle("later"));
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(status.current).toEqual({ notSaved: null, kept });
+    expect([...host.files.keys()].filter((name) => name.includes("corrupt"))).toHaveLength(1);
+  });
+
+  it("makes the copy of a repaired file at a later save when it could not be made at the load", async () => {
+    const host = new FakeBoardFileHost();
+    const file = new TextEncoder().encode('{"appTitle":"kept","items":[{"kind":"row","row":{}}]}');
+    host.files.set("app-data.json", file);
+    host.failing.add("writeFile");
+    const { setters, status } = mountBoard(host);
+    await wait(0);
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(status.current!.notSaved).toBe(
+      "no copy of the board file could be made (writeFile failed)",
+    );
+    expect(host.files.get("app-data.json")).toEqual(file);
+
+    host.failing.delete("writeFile");
+    await change(() => setters.setAppTitle("kept!"));
+    await wait(SAVE_DEBOUNCE_MS);
+    const [backup] = [...host.files.keys()].filter((name) => name.includes("corrupt"));
+    expect(host.files.get(backup)).toEqual(file);
+    expect(status.current).toEqual({
+      notSaved: null,
+      kept: { name: backup, because: KeptBecause.Repaired },
+    });
+    expect(saved(host)).toMatchObject({ appTitle: "kept!", items: [{ kind: "row" }] });
   });
 });

@@ -16,7 +16,7 @@ Object.assign(globalThis, {
 // longer than the default five seconds without anything being wrong.
 vi.setConfig({ testTimeout: 30_000 });
 
-type Handler = (args: unknown) => unknown;
+type Handler = (args: unknown, options?: { headers?: Record<string, string> }) => unknown;
 
 export interface HostCall {
   readonly cmd: string;
@@ -25,27 +25,48 @@ export interface HostCall {
 
 export interface FakeBridge {
   readonly calls: HostCall[];
+  /** The local-data folder that the file commands work on: file name to bytes. */
+  readonly files: Map<string, Uint8Array>;
   /** Answers `cmd` with the handler's result; a throwing handler rejects the command. */
   respond(cmd: string, handler: Handler): void;
   /** The arguments of every call of `cmd`, in order. */
   argsOf(cmd: string): unknown[];
 }
 
-const DEFAULT_ANSWERS: Record<string, Handler> = {
-  "plugin:fs|exists": () => false,
-  "plugin:event|listen": () => 1,
-};
+type FileArgs = { path: string };
 
-function installFakeBridge(): FakeBridge {
+/** The file commands of the board, over an in-memory folder, as the host answers them. */
+function fileCommands(files: Map<string, Uint8Array>): Record<string, Handler> {
+  return {
+    "plugin:fs|exists": (args) => files.has((args as FileArgs).path),
+    "plugin:fs|read_text_file": (args) => {
+      const bytes = files.get((args as FileArgs).path);
+      if (!bytes) throw "No such file or directory (os error 2)";
+      return [...bytes];
+    },
+    "plugin:fs|write_text_file": (args, options) => {
+      const name = decodeURIComponent(options!.headers!.path);
+      if (JSON.parse(options!.headers!.options).createNew && files.has(name)) {
+        throw "File exists (os error 17)";
+      }
+      files.set(name, (args as Uint8Array).slice());
+      return null;
+    },
+  };
+}
+
+function installFakeBridge(files: Map<string, Uint8Array>): FakeBridge {
   const calls: HostCall[] = [];
-  const handlers = new Map<string, Handler>(Object.entries(DEFAULT_ANSWERS));
+  const handlers = new Map<string, Handler>(
+    Object.entries({ ...fileCommands(files), "plugin:event|listen": () => 1 }),
+  );
   let nextCallback = 1;
   const bridge = {
     metadata: { currentWindow: { label: "main" }, currentWebview: { label: "main" } },
-    invoke(cmd: string, args: unknown = {}) {
+    invoke(cmd: string, args: unknown = {}, options?: { headers?: Record<string, string> }) {
       calls.push({ cmd, args });
       const handler = handlers.get(cmd);
-      return new Promise((resolve) => resolve(handler ? handler(args) : null));
+      return new Promise((resolve) => resolve(handler ? handler(args, options) : null));
     },
     transformCallback: () => nextCallback++,
     unregisterCallback: () => {},
@@ -57,6 +78,7 @@ function installFakeBridge(): FakeBridge {
   });
   return {
     calls,
+    files,
     respond: (cmd, handler) => handlers.set(cmd, handler),
     argsOf: (cmd) => calls.filter((call) => call.cmd === cmd).map((call) => call.args),
   };
@@ -65,10 +87,16 @@ function installFakeBridge(): FakeBridge {
 export interface RenderBoardOptions {
   /** The board to start from in place of the default one. */
   readonly board?: Partial<AppData>;
+  /** Files of the local-data folder at start; none by default. */
+  readonly files?: Record<string, string | Uint8Array>;
 }
 
 export function renderBoard(options: RenderBoardOptions = {}) {
-  const bridge = installFakeBridge();
+  const files = new Map<string, Uint8Array>();
+  for (const [name, content] of Object.entries(options.files ?? {})) {
+    files.set(name, typeof content === "string" ? new TextEncoder().encode(content) : content);
+  }
+  const bridge = installFakeBridge(files);
   // Input steps wait on the page's timers, so tests may run on fake ones.
   const user = userEvent.setup({
     advanceTimers: (ms) => {

@@ -3,6 +3,7 @@ import { useBoardFile } from "../boardfile";
 import { useDrag, useMoveAnimation } from "../drag";
 import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
+import { BoardNotice } from "./BoardNotice";
 import { GroupView } from "./GroupView";
 import { renderRow } from "./RowView";
 import { Toolbar } from "./Toolbar";
@@ -34,7 +35,7 @@ export interface BoardViewProps {
 /** The page's one component: the toolbar above the scrolling row list, and all the state. */
 export function BoardView({ initial }: BoardViewProps) {
   const board = useBoardViewState(initial);
-  useBoardFile(board, board);
+  const fileStatus = useBoardFile(board, board);
   const rowListRef = useRef<HTMLElement>(null);
   const registry = useRef<ElementRegistry>({
     itemElementsByContainer: new Map(),
@@ -147,6 +148,7 @@ export function BoardView({ initial }: BoardViewProps) {
         onDropShadowsChange={board.setDropShadowsEnabled}
         onRowScaleChange={board.setRowScale}
       />
+      <BoardNotice status={fileStatus} />
       <section
         ref={rowListRef}
         className={board.dropShadowsEnabled ? "row-list shadows-enabled" : "row-list"}

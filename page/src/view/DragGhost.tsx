@@ -1,7 +1,7 @@
 import type { BoardGroup, BoardRow } from "../model";
 import { ChainLinkIcon, CheckMarkIcon, ChevronIcon, GripIcon } from "./icons";
 import { autoGrowTextarea } from "./RowView";
-import { titleWidthCh } from "./titleWidth";
+import { titleWidthCh, useTitleFieldWidth } from "./titleWidth";
 
 // The drag ghosts: read-only copies, without the item's colour, that follow the pointer in
 // place of the dragged item. Fields are inert: read-only and out of the tab order.
@@ -16,6 +16,7 @@ function GhostHandle() {
 
 export function RowGhost({ row, top }: { row: BoardRow; top: number }) {
   const done = row.type === "checklist" && row.checked;
+  const titleRef = useTitleFieldWidth(row.title);
   return (
     <div
       className={row.type === "checklist" ? "row-item dragging checklist" : "row-item dragging"}
@@ -25,6 +26,7 @@ export function RowGhost({ row, top }: { row: BoardRow; top: number }) {
       {row.type === "full" && (
         <>
           <input
+            ref={titleRef}
             className="row-title"
             type="text"
             placeholder="Title"

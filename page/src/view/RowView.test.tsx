@@ -349,12 +349,13 @@ describe("row view", () => {
       expect(button).toHaveAttribute("title", "Open file");
     });
 
-    it("hands a refused URL to a new window, without a mark", async () => {
+    it("hands a refused URL to a new window, without a mark when one opens", async () => {
       const log = vi.spyOn(console, "error").mockImplementation(() => {});
       const { user, bridge, open } = renderBoard({ board: { items: [link("url", "ftp://x")] } });
       bridge.respond("plugin:opener|open_url", () => {
         throw "Not allowed to open url ftp://x";
       });
+      open.mockImplementation(() => ({}) as Window);
       const button = screen.getByRole("button", { name: "Open link" });
       await user.click(button);
       await vi.waitFor(() => expect(open).toHaveBeenCalled());
@@ -363,21 +364,30 @@ describe("row view", () => {
       expect(log).not.toHaveBeenCalled();
     });
 
-    it("marks a URL when the new window cannot be asked for either", async () => {
+    const blocked = new Error("blocked");
+    it.each<[string, () => Window | null, unknown]>([
+      // The view answers a new-window request with null when it opens nothing.
+      ["opens no window", () => null, "refused"],
+      [
+        "throws",
+        () => {
+          throw blocked;
+        },
+        blocked,
+      ],
+    ])("marks a URL when the new-window request %s", async (_name, answer, logged) => {
       const log = vi.spyOn(console, "error").mockImplementation(() => {});
       const { user, bridge, open } = renderBoard({ board: { items: [link("url", "x:y")] } });
       bridge.respond("plugin:opener|open_url", () => {
         throw "refused";
       });
-      const blocked = new Error("blocked");
-      open.mockImplementation(() => {
-        throw blocked;
-      });
+      open.mockImplementation(answer);
       const button = screen.getByRole("button", { name: "Open link" });
       await user.click(button);
       await vi.waitFor(() => expect(button).toHaveClass("link-error"));
       expect(button).toHaveAttribute("title", "Couldn't open this URL");
-      expect(log).toHaveBeenCalledWith("Failed to open URL:", "x:y", blocked);
+      expect(log).toHaveBeenCalledTimes(1);
+      expect(log).toHaveBeenCalledWith("Failed to open URL:", "x:y", logged);
     });
   });
 
@@ -467,6 +477,15 @@ describe("row view", () => {
       // Nothing was stored: reopening shows the stored text.
       await user.click(rowAt(container, 0).getByRole("button", { name: "Edit link" }));
       expect(container.querySelector(".link-input")).toHaveValue("https://old.test");
+    });
+
+    it("puts the focus back in the input when its own button starts it afresh", async () => {
+      const { user, container } = await openEditor();
+      await user.type(container.querySelector(".link-input")!, "-typed");
+      await user.click(rowAt(container, 0).getByRole("button", { name: "Edit link" }));
+      const input = container.querySelector<HTMLInputElement>(".link-input")!;
+      expect(input).toHaveValue("https://old.test");
+      expect(input).toHaveFocus();
     });
   });
 });

@@ -13,7 +13,8 @@ import {
   PlusIcon,
   ThreeDotsIcon,
 } from "./icons";
-import { titleWidthCh } from "./titleWidth";
+import { fitNoteHeight, watchNoteWidth } from "./noteHeight";
+import { titleWidthCh, useTitleFieldWidth } from "./titleWidth";
 import type { BoardActions, ItemViewState, LinkDraft } from "./types";
 
 export interface RowViewProps {
@@ -85,9 +86,10 @@ function NoteText({
   actions: BoardActions;
 }) {
   const ref = useRef<HTMLTextAreaElement>(null);
-  useLayoutEffect(() => {
-    if (ref.current) autoGrowTextarea(ref.current);
-  }, []);
+  useLayoutEffect(() => watchNoteWidth(ref.current!), []);
+  // Whatever changed the text: typing, undo and redo, the load. Edit mode changes the note's
+  // width at once, so it is fitted before the new layout is painted.
+  useLayoutEffect(() => fitNoteHeight(ref.current!), [row.text, editMode]);
   return (
     <textarea
       ref={ref}
@@ -97,10 +99,32 @@ function NoteText({
       value={row.text}
       readOnly={!editMode}
       tabIndex={editMode ? 0 : -1}
-      onChange={(event) => {
-        actions.setRowField(row.id, "text", event.target.value);
-        autoGrowTextarea(event.target);
-      }}
+      onChange={(event) => actions.setRowField(row.id, "text", event.target.value)}
+    />
+  );
+}
+
+function FullRowTitle({
+  row,
+  editMode,
+  actions,
+}: {
+  row: BoardRow;
+  editMode: boolean;
+  actions: BoardActions;
+}) {
+  const ref = useTitleFieldWidth(row.title);
+  return (
+    <input
+      ref={ref}
+      className="row-title"
+      type="text"
+      placeholder="Title"
+      style={{ width: `${titleWidthCh(row.title)}ch` }}
+      value={row.title}
+      readOnly={!editMode}
+      tabIndex={editMode ? 0 : -1}
+      onChange={(event) => actions.setRowField(row.id, "title", event.target.value)}
     />
   );
 }
@@ -197,16 +221,7 @@ function RowViewInner({
       )}
       {row.type === "full" && (
         <>
-          <input
-            className="row-title"
-            type="text"
-            placeholder="Title"
-            style={{ width: `${titleWidthCh(row.title)}ch` }}
-            value={row.title}
-            readOnly={!editMode}
-            tabIndex={tabIndex}
-            onChange={(event) => actions.setRowField(row.id, "title", event.target.value)}
-          />
+          <FullRowTitle row={row} editMode={editMode} actions={actions} />
           <div className="row-divider" />
         </>
       )}
@@ -243,7 +258,14 @@ function RowViewInner({
               className={cls("icon-button link-button", linkError && "link-error")}
               title={linkTitle}
               aria-label={editMode ? "Edit link" : "Open link"}
-              onClick={() => (editMode ? actions.openLinkEditor(row) : actions.openLink(row))}
+              onClick={(event) => {
+                if (!editMode) return actions.openLink(row);
+                actions.openLinkEditor(row);
+                // An editor already open starts afresh: the caret goes back to its input.
+                event.currentTarget.parentElement
+                  ?.querySelector<HTMLInputElement>(".link-input")
+                  ?.focus();
+              }}
             >
               <ChainLinkIcon size={16} />
             </button>

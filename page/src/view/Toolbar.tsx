@@ -12,7 +12,7 @@ import {
   PlusIcon,
 } from "./icons";
 import { SettingsPanel, type SettingsPanelProps } from "./SettingsPanel";
-import { titleWidthCh } from "./titleWidth";
+import { titleWidthCh, useTitleFieldWidth } from "./titleWidth";
 
 export interface ToolbarProps extends SettingsPanelProps {
   readonly appTitle: string;
@@ -37,9 +37,11 @@ export function Toolbar(props: ToolbarProps) {
   const { editMode, keepOnTop, addMenuOpen, settingsOpen } = props;
   const pinLabel = keepOnTop ? "Unpin from top" : "Keep window on top";
   const editLabel = editMode ? "Done editing" : "Edit rows";
+  const titleRef = useTitleFieldWidth(props.appTitle);
   return (
     <header className="toolbar">
       <input
+        ref={titleRef}
         className={cls("toolbar-title", editMode && "editable")}
         type="text"
         placeholder="Title"

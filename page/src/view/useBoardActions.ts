@@ -264,9 +264,8 @@ export function useBoardActions(
           let error = hostError;
           if (!isFile) {
             try {
-              // The view may open nothing at all; only a throw counts as a failure here.
-              window.open(target, "_blank", "noopener,noreferrer");
-              return;
+              // A view that opens no window answers null without throwing: that fails too.
+              if (window.open(target, "_blank", "noopener,noreferrer") !== null) return;
             } catch (windowError) {
               error = windowError;
             }

@@ -202,6 +202,11 @@ export class Session {
     return waitFor(`an element matching ${css}`, () => this.find(css), timeoutMs, 50);
   }
 
+  /** Resizes the window; the driver answers once the window has its new size. */
+  async setWindowSize(width: number, height: number): Promise<void> {
+    await this.call("POST", "/window/rect", { width, height });
+  }
+
   /** Sends `keys` to the focused element as one key sequence. */
   async keys(keys: string): Promise<void> {
     const actions = [...keys].flatMap((key) => [

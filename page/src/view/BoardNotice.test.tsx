@@ -1,0 +1,184 @@
+import { screen, within } from "@testing-library/react";
+import { renderBoard } from "../test/renderBoard";
+
+const BOARD = "app-data.json";
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+
+function fileOf(items: unknown[]): string {
+  return JSON.stringify({ appTitle: "Mine", items }, null, 2);
+}
+
+const row = (id: string, fields: Record<string, unknown> = {}) => ({
+  kind: "row",
+  row: {
+    id,
+    type: "full",
+    title: id,
+    text: "",
+    checked: false,
+    color: null,
+    linkKind: "url",
+    ...fields,
+  },
+});
+
+// Byte by byte, as plain lists: the test's and the page's byte arrays come from different realms.
+const bytes = (files: Map<string, Uint8Array>, name: string) => [...files.get(name)!];
+const bytesOf = (text: string) => [...new TextEncoder().encode(text)];
+const saved = (files: Map<string, Uint8Array>) =>
+  JSON.parse(new TextDecoder().decode(files.get(BOARD)));
+const backups = (files: Map<string, Uint8Array>) =>
+  [...files.keys()].filter((name) => /^app-data\.corrupt-\d{8}T\d{6}\.\d{3}Z\.json$/.test(name));
+
+/** Waits for the first save after the load, which writes a board file unlike the one read. */
+async function firstSave(files: Map<string, Uint8Array>, original: string) {
+  await vi.waitFor(() => expect(new TextDecoder().decode(files.get(BOARD))).not.toBe(original));
+  return saved(files);
+}
+
+describe("a board file that needed repair", () => {
+  const { linkKind: _linkKind, ...linkWithoutKind } = row("l", {
+    type: "link",
+    title: "Docs",
+    text: "https://docs.test",
+  }).row;
+  const { id: _id, ...rowWithoutId } = row("x", { title: "No id" }).row;
+
+  it.each<{
+    name: string;
+    items: unknown[];
+    /** Titles of rows and groups, in the order shown. */
+    shown: string[];
+    check: (board: { items: Array<Record<string, any>> }) => void;
+  }>([
+    {
+      name: "a link row without linkKind opens as a URL",
+      items: [{ kind: "row", row: linkWithoutKind }],
+      shown: ["Docs"],
+      check: ({ items }) =>
+        expect(items).toEqual([
+          row("l", { type: "link", title: "Docs", text: "https://docs.test" }),
+        ]),
+    },
+    {
+      name: 'a group with "color": null keeps its rows and takes the first group colour',
+      items: [
+        {
+          kind: "group",
+          group: {
+            id: "g",
+            title: "Trip",
+            color: null,
+            collapsed: false,
+            children: [row("a"), row("b")],
+          },
+        },
+      ],
+      shown: ["Trip", "a", "b"],
+      check: ({ items }) =>
+        expect(items).toEqual([
+          {
+            kind: "group",
+            group: {
+              id: "g",
+              title: "Trip",
+              color: "#8b5cf6",
+              collapsed: false,
+              children: [row("a"), row("b")],
+            },
+          },
+        ]),
+    },
+    {
+      name: "a row without id gets a fresh one",
+      items: [row("a"), { kind: "row", row: rowWithoutId }],
+      shown: ["a", "No id"],
+      check: ({ items }) => {
+        expect(items[1].row).toEqual({
+          ...row("x", { title: "No id" }).row,
+          id: expect.stringMatching(UUID),
+        });
+        expect(items[0]).toEqual(row("a"));
+      },
+    },
+    {
+      name: "an item of unknown kind is left out, and only it",
+      items: [row("a"), { kind: "table", table: { id: "t" } }, row("b")],
+      shown: ["a", "b"],
+      check: ({ items }) => expect(items).toEqual([row("a"), row("b")]),
+    },
+  ])("$name", async ({ items, shown, check }) => {
+    const original = fileOf(items);
+    const { container, bridge } = renderBoard({ files: { [BOARD]: original } });
+
+    const board = await firstSave(bridge.files, original);
+    const titles = [...container.querySelectorAll<HTMLInputElement>(".row-title, .group-title")];
+    expect(titles.map((field) => field.value)).toEqual(shown);
+    expect(board.appTitle).toBe("Mine");
+    check(board);
+
+    const [backup, ...more] = backups(bridge.files);
+    expect(more).toEqual([]);
+    expect(bytes(bridge.files, backup)).toEqual(bytesOf(original));
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      `The board file was repaired; the original is kept beside it as ${backup}.`,
+    );
+  });
+
+  it("shows no notice and keeps no copy when nothing needed repair", async () => {
+    const original = fileOf([row("a")]);
+    const { bridge } = renderBoard({ files: { [BOARD]: original } });
+    await vi.waitFor(() => expect(bridge.argsOf("plugin:fs|write_text_file")).toHaveLength(1));
+    expect(backups(bridge.files)).toEqual([]);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("the notice that changes are not saved", () => {
+  it("shows under the toolbar while the board file cannot be read, and goes once a copy is made", async () => {
+    const original = fileOf([row("theirs")]);
+    const { bridge, user } = renderBoard({ files: { [BOARD]: original } });
+    let locked = true;
+    bridge.respond("plugin:fs|read_text_file", () => {
+      if (locked) throw "Resource temporarily unavailable (os error 11)";
+      return [...new TextEncoder().encode(original)];
+    });
+
+    const alert = await screen.findByRole("alert");
+    expect(alert).toHaveTextContent(
+      "Changes are not being saved: the board file could not be read " +
+        "(Resource temporarily unavailable (os error 11)).",
+    );
+    expect(alert.previousElementSibling).toHaveClass("toolbar");
+
+    locked = false;
+    await user.click(screen.getByRole("button", { name: "Edit rows" }));
+    await user.type(screen.getByRole("textbox", { name: "App title" }), "!");
+    await vi.waitFor(() => expect(saved(bridge.files).appTitle).toBe("Title!"));
+    const [backup] = backups(bridge.files);
+    expect(bytes(bridge.files, backup)).toEqual(bytesOf(original));
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      `The board file could not be read at start; it is kept beside it as ${backup}.`,
+    );
+    expect(within(screen.getByRole("alert")).queryByText(/not being saved/)).toBeNull();
+  });
+
+  it("shows while writing fails, with the host's error, until a save succeeds", async () => {
+    const { bridge, user } = renderBoard();
+    let full = true;
+    bridge.respond("plugin:fs|write_text_file", () => {
+      if (full) throw "No space left on device (os error 28)";
+      return null;
+    });
+    const alert = await screen.findByRole("alert", {}, { timeout: 2000 });
+    expect(alert).toHaveTextContent(
+      "Changes are not being saved: the board file could not be written " +
+        "(No space left on device (os error 28)).",
+    );
+
+    full = false;
+    await user.click(screen.getByRole("button", { name: "Edit rows" }));
+    await user.type(screen.getByRole("textbox", { name: "App title" }), "!");
+    await vi.waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
+  });
+});

@@ -1,0 +1,164 @@
+import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { CAN_RUN, TesseryRun, UserFolders } from "./support/tessery";
+import { sleep, waitFor } from "./support/webdriver";
+
+const EDIT = 'button[title="Edit rows"]';
+const FORTY_WORDS = Array.from({ length: 40 }, (_, i) => `word${i + 1}`).join(" ");
+
+function row(id: string, fields: Record<string, unknown>) {
+  return {
+    kind: "row",
+    row: {
+      id,
+      type: "full",
+      title: "",
+      text: "",
+      checked: false,
+      color: null,
+      linkKind: "url",
+      ...fields,
+    },
+  };
+}
+
+function writeBoard(folders: UserFolders, fields: Record<string, unknown>) {
+  mkdirSync(folders.appLocalData, { recursive: true });
+  const board = { appTitle: "Title", items: [], theme: "light", rowScale: 1, ...fields };
+  writeFileSync(folders.boardFile, JSON.stringify({ ...board, dropShadowsEnabled: false }));
+}
+
+/** How much of each matching field's text is hidden, sideways or below, in CSS pixels. */
+const HIDDEN = `
+  return [...document.querySelectorAll(arguments[0])].map((el) => ({
+    value: el.value,
+    wide: el.scrollWidth - el.clientWidth,
+    tall: el.scrollHeight - el.clientHeight - parseFloat(getComputedStyle(el).paddingBottom),
+  }));`;
+
+/** Resolves once the page has drawn two more frames, so that everything a change set off has run. */
+const TWO_FRAMES =
+  "const done = arguments[arguments.length - 1];" +
+  "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));";
+
+interface Hidden {
+  value: string;
+  wide: number;
+  tall: number;
+}
+
+describe.skipIf(!CAN_RUN)("the board view in the real program", () => {
+  const started: TesseryRun[] = [];
+  async function start(folders: UserFolders) {
+    const program = await TesseryRun.start(folders);
+    started.push(program);
+    await program.waitForBoard();
+    return program;
+  }
+  afterEach(async () => {
+    for (const program of started.splice(0)) await program.stop();
+  });
+
+  it("says changes are not saved while the board file cannot be read, and leaves it alone", async () => {
+    const folders = new UserFolders();
+    // A folder where the board file should be: it exists, but reading it fails.
+    mkdirSync(join(folders.boardFile, "inside"), { recursive: true });
+    const program = await start(folders);
+    const { session } = program;
+
+    const alert = await session.waitForElement('[role="alert"]');
+    const text = await alert.property<string>("textContent");
+    expect(text).toMatch(
+      /^Changes are not being saved: the board file could not be read \(.+\)\.$/,
+    );
+    // Under the toolbar, not in the scrolling list.
+    expect(
+      await session.execute(
+        "return document.querySelector('[role=alert]').previousElementSibling.className",
+      ),
+    ).toBe("toolbar");
+
+    await (await session.find(EDIT)).click();
+    await (await session.find('input[aria-label="App title"]')).type("X");
+    await sleep(1500);
+    await program.waitForCloseListener();
+    await program.requestClose();
+    await program.waitForExit();
+
+    expect(statSync(folders.boardFile).isDirectory()).toBe(true);
+    expect(readdirSync(folders.boardFile)).toEqual(["inside"]);
+    expect(readdirSync(folders.appLocalData).filter((name) => name.startsWith("app-data"))).toEqual(
+      ["app-data.json"],
+    );
+  });
+
+  it("shows short titles whole, in view mode and in edit mode", async () => {
+    const folders = new UserFolders();
+    writeBoard(folders, {
+      appTitle: "Home",
+      items: [row("m", { title: "MMMM" }), row("t", { title: "Tessery" }), row("e", { title: "" })],
+    });
+    const program = await start(folders);
+    const { session } = program;
+    await waitFor(
+      "the saved title",
+      async () =>
+        (await (await session.find('input[aria-label="App title"]')).property("value")) === "Home",
+    );
+
+    for (const mode of ["view", "edit"]) {
+      const fields = await session.execute<Hidden[]>(HIDDEN, ".toolbar-title, .row-title");
+      expect(
+        fields.map((field) => field.value),
+        mode,
+      ).toEqual(["Home", "MMMM", "Tessery", ""]);
+      for (const field of fields)
+        expect(field.wide, `"${field.value}" in ${mode} mode`).toBeLessThanOrEqual(0);
+      if (mode === "view") await (await session.find(EDIT)).click();
+    }
+    // An empty title keeps the width that shows its placeholder, 5ch.
+    const empty = await session.execute<number[]>(
+      "const el = document.querySelectorAll('.row-title')[2];" +
+        "const probe = document.createElement('span'); probe.style.font = getComputedStyle(el).font;" +
+        "probe.textContent = '0'; document.body.append(probe);" +
+        "const ch = probe.getBoundingClientRect().width; probe.remove();" +
+        "return [el.getBoundingClientRect().width, ch];",
+    );
+    expect(empty[0]).toBeCloseTo(5 * empty[1], 0);
+  });
+
+  it("shows every line of a long note after edit mode and in a narrow window", async () => {
+    const folders = new UserFolders();
+    writeBoard(folders, { items: [row("n", { type: "note", text: FORTY_WORDS })] });
+    const program = await start(folders);
+    const { session } = program;
+    const note = async () => (await session.execute<Hidden[]>(HIDDEN, ".row-note-text"))[0];
+    await waitFor("the saved note", async () => (await note())?.value === FORTY_WORDS);
+    expect((await note()).tall).toBeLessThanOrEqual(0);
+
+    await (await session.find(EDIT)).click();
+    await session.executeAsync(TWO_FRAMES);
+    expect((await note()).tall, "after edit mode").toBeLessThanOrEqual(0);
+
+    await session.setWindowSize(420, 600);
+    await waitFor("the narrow window", () =>
+      session.execute<boolean>("return window.innerWidth <= 420"),
+    );
+    await session.executeAsync(TWO_FRAMES);
+    const narrow = await note();
+    expect(narrow.tall, "in a 420 px window").toBeLessThanOrEqual(0);
+  });
+
+  it("marks a link that the program cannot open", async () => {
+    const folders = new UserFolders();
+    writeBoard(folders, {
+      items: [row("l", { type: "link", title: "Example", text: "www.example.com" })],
+    });
+    const { session } = await start(folders);
+    const button = await session.waitForElement(".link-button");
+    await button.click();
+    await session.waitForElement(".link-button.link-error");
+    expect(await button.attribute("title")).toBe("Couldn't open this URL");
+  });
+});
