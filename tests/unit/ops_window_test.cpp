@@ -279,7 +279,12 @@ TEST(EventGroupDocuments, AListenFromAPageThatIsGoneLeavesNoRecordAndNoScript) {
   std::atomic<int> scripts{0};
   WorkerPool pool(1);
   EventGroup group(
-      listeners, [&](const std::string&, std::string) { ++scripts; }, &pool);
+      listeners,
+      [&](const std::string&, std::string) -> Result<void> {
+        ++scripts;
+        return {};
+      },
+      &pool);
   // Hold the only worker so the listen task runs after the page has gone.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
