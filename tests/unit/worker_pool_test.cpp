@@ -24,7 +24,10 @@ TEST(WorkerPool, RunsEverySpawnedTaskOnce) {
         cv.notify_all();
       }
     };
-    if (i % 2) pool.spawn(task); else pool.spawn_blocking(task);
+    if (i % 2)
+      pool.spawn(task);
+    else
+      pool.spawn_blocking(task);
   }
   std::unique_lock lock(m);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return done == kTasks; }));
@@ -50,7 +53,8 @@ TEST(WorkerPool, BlockingTasksDoNotWaitForEachOther) {
   std::unique_lock lock(m);
   cv.wait_for(lock, std::chrono::seconds(10), [&] { return arrived == 2; });
   lock.unlock();
-  for (int i = 0; i < 200 && finished < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && finished < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(finished, 2);
 }
 

@@ -49,7 +49,8 @@ class CommandBody {
 struct CommandAnswer {
   enum class Kind { Json, Bytes, Failure };
   Kind kind = Kind::Json;
-  std::string data;  // Json: the JSON text; Bytes: the raw bytes; Failure: the JSON text of the value
+  // Json: the JSON text; Bytes: the raw bytes; Failure: the JSON text of the value.
+  std::string data;
 
   static CommandAnswer json_text(std::string text) { return {Kind::Json, std::move(text)}; }
   // Invalid UTF-8 in a string is written as U+FFFD rather than throwing, so
@@ -67,9 +68,9 @@ struct CommandAnswer {
 
 // The transport's answer function: view label, command name, answer, success
 // and error callback numbers.
-using AnswerSink = std::function<void(const std::string& view, const std::string& command,
-                                      CommandAnswer answer, std::uint32_t callback,
-                                      std::uint32_t error)>;
+using AnswerSink =
+    std::function<void(const std::string& view, const std::string& command, CommandAnswer answer,
+                       std::uint32_t callback, std::uint32_t error)>;
 
 // The way back for one request. Copies share one state; the first answer from
 // any copy, on any thread, consumes it and later answers are dropped.
