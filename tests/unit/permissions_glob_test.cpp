@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/glob.h"
+#include "core/permissions/glob.h"
 
 namespace tessery {
 namespace {
