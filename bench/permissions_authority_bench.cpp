@@ -11,7 +11,7 @@
 
 #include "context/capability.h"
 #include "context/permission_manifest.h"
-#include "core/command_authority.h"
+#include "core/permissions/command_authority.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "context/app_context.h"
 #include "context/permission_authority.h"
-#include "core/command_authority.h"
+#include "core/permissions/command_authority.h"
 
 namespace tessery {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/command_authority.h"
+#include "core/permissions/command_authority.h"
 
 #include <cctype>
 
