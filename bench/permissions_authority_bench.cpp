@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "context/capability.h"
-#include "context/permission_manifest.h"
 #include "core/permissions/command_authority.h"
+#include "core/permissions/permission_manifest.h"
 
 namespace {
 

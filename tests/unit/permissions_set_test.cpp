@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "context/capability.h"
-#include "context/permission_manifest.h"
 #include "context/permission_set.h"
+#include "core/permissions/permission_manifest.h"
 
 namespace tessery {
 namespace {
