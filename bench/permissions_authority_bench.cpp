@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "context/capability.h"
+#include "core/permissions/capability.h"
 #include "core/permissions/command_authority.h"
 #include "core/permissions/permission_manifest.h"
 

@@ -1,6 +1,6 @@
 #include "context/permission_authority.h"
 
-#include "context/capability.h"
+#include "core/permissions/capability.h"
 #include "core/permissions/permission_manifest.h"
 
 namespace tessery {

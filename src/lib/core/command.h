@@ -19,7 +19,7 @@ namespace tessery {
 
 using Json = nlohmann::json;
 
-struct CommandGrant;  // context/permission_set.h
+struct CommandGrant;  // core/permissions/permission_set.h
 
 // The arguments of a command: a JSON value (named arguments) or one raw byte
 // block, whose further values travel as request headers.

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "context/permission_set.h"
 #include "core/permissions/permission_manifest.h"
+#include "core/permissions/permission_set.h"
 #include "core/result.h"
 
 namespace tessery {
