@@ -1,4 +1,4 @@
-#include "context/permission_authority.h"
+#include "core/permissions/permission_authority.h"
 
 #include "core/permissions/capability.h"
 #include "core/permissions/permission_manifest.h"
