@@ -1,6 +1,8 @@
 // The records a command travels in between the bridge and the operations:
 // what an operation receives (`CommandCall`) and the one way back
-// (`CommandReply`), plus the interface every operation group implements.
+// (`CommandReply`), plus the interface every operation group implements;
+// and the two readings of a request that the bridge and the permission test
+// share: whether its origin is the page's own, and how its name splits.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,23 @@ namespace tessery {
 using Json = nlohmann::json;
 
 struct CommandGrant;  // core/permissions/permission_set.h
+
+// The page origin of this platform is "tessery://localhost": an origin URL is
+// local when its scheme is "tessery" and its host the domain "localhost"; the
+// port is not compared, and an IP host is never local. Anything that does not
+// parse as a URL with a host is remote.
+bool is_local_origin(std::string_view origin_url);
+
+// A command name split for dispatch. A group command is at least 7
+// characters long and begins with "plugin:"; its group runs to the first "|"
+// (or the end) and its operation from there to the next "|" (or the end),
+// empty without a "|". Views point into the name.
+struct CommandRoute {
+  bool is_group = false;
+  std::string_view group;
+  std::string_view operation;
+};
+CommandRoute split_command_name(std::string_view name);
 
 // The arguments of a command: a JSON value (named arguments) or one raw byte
 // block, whose further values travel as request headers.
