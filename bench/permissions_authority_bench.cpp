@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "context/capability.h"
-#include "context/permission_manifest.h"
-#include "core/command_authority.h"
+#include "core/permissions/capability.h"
+#include "core/permissions/command_authority.h"
+#include "core/permissions/permission_manifest.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 file(GLOB TESSERY_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/app/*.cpp)
 add_library(tessery_app STATIC ${TESSERY_APP_SOURCES})
-target_link_libraries(tessery_app PUBLIC tessery_core)
+target_link_libraries(tessery_app PUBLIC tessery_context)
 
 file(GLOB TESSERY_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/platform/*.cpp)
 add_library(tessery_platform STATIC ${TESSERY_PLATFORM_SOURCES})
@@ -31,7 +31,7 @@ endforeach()
 # Redraws the packaging icons in icons/ (run by hand after changing the
 # artwork: cmake --build build --target tessery_icons).
 add_executable(tessery_icon_drawer EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tools/draw_icons.cpp)
-target_link_libraries(tessery_icon_drawer PRIVATE tessery_core PkgConfig::GTK)
+target_link_libraries(tessery_icon_drawer PRIVATE tessery_context PkgConfig::GTK)
 add_custom_target(tessery_icons
   COMMAND tessery_icon_drawer ${PROJECT_SOURCE_DIR}/icons
   COMMENT "Drawing the packaging icons")

@@ -1,6 +1,6 @@
 #include "context/app_context.h"
 
-#include "context/permission_authority.h"
+#include "core/permissions/permission_authority.h"
 
 namespace tessery {
 namespace {

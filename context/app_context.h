@@ -15,7 +15,7 @@
 
 namespace tessery {
 
-class CommandAuthority;  // core/command_authority.h
+class CommandAuthority;  // core/permissions/command_authority.h
 
 struct AppContext {
   Config config;

@@ -12,6 +12,8 @@ xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
 
 echo "== format"
 npm run --silent format:check
+git ls-files -z -- src context tests bench tools fuzz | grep -zE '\.(c|cpp|h)$' |
+  xargs -0 clang-format --dry-run --Werror
 
 echo "== page: type check and unit tests"
 npx tsc -p page

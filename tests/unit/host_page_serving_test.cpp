@@ -41,6 +41,8 @@ struct ServeCase {
   std::string content_type;
 };
 
+void PrintTo(const ServeCase& c, std::ostream* os) { *os << c.name; }
+
 class PageServing : public testing::TestWithParam<ServeCase> {};
 
 TEST_P(PageServing, AnswersFromTheTable) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "context/app_context.h"
-#include "context/permission_authority.h"
-#include "core/command_authority.h"
+#include "core/permissions/command_authority.h"
+#include "core/permissions/permission_authority.h"
 
 namespace tessery {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "context/permission_manifest.h"
+#include "core/permissions/permission_manifest.h"
 
 namespace tessery {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/glob.h"
+#include "core/permissions/glob.h"
 
 namespace tessery {
 namespace {
@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"ClassSlashPlainOnly", "a[/]b", "a/b", true, false},
                     MatchCase{"ClassOneCodePoint", "[\xc3\xa9]", "\xc3\xa9", true, true},
                     MatchCase{"StrayByteIsNotACharacter", "\xc3", "\xc3\x83", false, false},
-                    MatchCase{"StrayBytesMatchThemselves", "a\xff*", "a\xff\xfe", true, true}));
+                    MatchCase{"StrayBytesMatchThemselves", "a\xff*", "a\xff\xfe", true, true}),
+    [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(GlobOptionsTest, CaseInsensitiveFoldsLettersInLiteralsAndClasses) {
   GlobOptions blind = GlobOptions::plain();

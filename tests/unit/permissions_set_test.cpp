@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "context/capability.h"
-#include "context/permission_manifest.h"
-#include "context/permission_set.h"
+#include "core/permissions/capability.h"
+#include "core/permissions/permission_manifest.h"
+#include "core/permissions/permission_set.h"
 
 namespace tessery {
 namespace {

@@ -5,8 +5,8 @@
 #include "app/wiring.h"
 #include "core/bridge/command_bridge.h"
 #include "core/bridge/init_scripts.h"
-#include "core/command_authority.h"
 #include "core/dispatch_command.h"
+#include "core/permissions/command_authority.h"
 
 namespace tessery {
 namespace {

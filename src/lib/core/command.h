@@ -1,6 +1,8 @@
 // The records a command travels in between the bridge and the operations:
 // what an operation receives (`CommandCall`) and the one way back
-// (`CommandReply`), plus the interface every operation group implements.
+// (`CommandReply`), plus the interface every operation group implements;
+// and the two readings of a request that the bridge and the permission test
+// share: whether its origin is the page's own, and how its name splits.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,24 @@ namespace tessery {
 
 using Json = nlohmann::json;
 
-struct CommandGrant;  // context/permission_set.h
+struct CommandGrant;  // core/permissions/permission_set.h
+
+// The page origin of this platform is "tessery://localhost": an origin URL is
+// local when its scheme is "tessery" and its host the domain "localhost"; the
+// port is not compared, and an IP host is never local. Anything that does not
+// parse as a URL with a host is remote.
+bool is_local_origin(std::string_view origin_url);
+
+// A command name split for dispatch. A group command is at least 7
+// characters long and begins with "plugin:"; its group runs to the first "|"
+// (or the end) and its operation from there to the next "|" (or the end),
+// empty without a "|". Views point into the name.
+struct CommandRoute {
+  bool is_group = false;
+  std::string_view group;
+  std::string_view operation;
+};
+CommandRoute split_command_name(std::string_view name);
 
 // The arguments of a command: a JSON value (named arguments) or one raw byte
 // block, whose further values travel as request headers.
@@ -49,7 +68,8 @@ class CommandBody {
 struct CommandAnswer {
   enum class Kind { Json, Bytes, Failure };
   Kind kind = Kind::Json;
-  std::string data;  // Json: the JSON text; Bytes: the raw bytes; Failure: the JSON text of the value
+  // Json: the JSON text; Bytes: the raw bytes; Failure: the JSON text of the value.
+  std::string data;
 
   static CommandAnswer json_text(std::string text) { return {Kind::Json, std::move(text)}; }
   // Invalid UTF-8 in a string is written as U+FFFD rather than throwing, so
@@ -67,9 +87,9 @@ struct CommandAnswer {
 
 // The transport's answer function: view label, command name, answer, success
 // and error callback numbers.
-using AnswerSink = std::function<void(const std::string& view, const std::string& command,
-                                      CommandAnswer answer, std::uint32_t callback,
-                                      std::uint32_t error)>;
+using AnswerSink =
+    std::function<void(const std::string& view, const std::string& command, CommandAnswer answer,
+                       std::uint32_t callback, std::uint32_t error)>;
 
 // The way back for one request. Copies share one state; the first answer from
 // any copy, on any thread, consumes it and later answers are dropped.

@@ -34,7 +34,9 @@ struct Responder::State {
   Sink sink;
 };
 
-Responder::Responder(Sink sink) : state_(std::make_shared<State>()) { state_->sink = std::move(sink); }
+Responder::Responder(Sink sink) : state_(std::make_shared<State>()) {
+  state_->sink = std::move(sink);
+}
 
 void Responder::respond(ProtocolResponse response) {
   if (!state_) return;

@@ -39,7 +39,7 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
 struct ProtocolRequest {
   std::string method;  // "GET", "POST", ...
-  std::string url;     // rewritten form: "<protocol>://localhost/<path>", path still percent-encoded
+  std::string url;  // rewritten form: "<protocol>://localhost/<path>", path still percent-encoded
   HeaderList headers;
   std::string body;  // raw bytes, possibly empty
 };

@@ -7,29 +7,6 @@
 #include "core/bridge/message_channel.h"
 
 namespace tessery {
-namespace {
-
-struct Route {
-  bool is_group = false;
-  std::string_view group;
-  std::string_view operation;
-};
-
-// A group command is at least 7 characters and begins with "plugin:"; its
-// group runs to the first "|" and its operation to the next one. Anything
-// after a second "|" plays no part in dispatch.
-Route route_of(std::string_view name) {
-  constexpr std::string_view kPrefix = "plugin:";
-  if (name.size() < kPrefix.size() || !name.starts_with(kPrefix)) return {};
-  std::string_view rest = name.substr(kPrefix.size());
-  std::size_t bar = rest.find('|');
-  if (bar == std::string_view::npos) return {true, rest, {}};
-  std::string_view operation = rest.substr(bar + 1);
-  return {true, rest.substr(0, bar), operation.substr(0, operation.find('|'))};
-}
-
-}  // namespace
-
 std::string command_not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
@@ -96,7 +73,7 @@ void CommandBridge::handle_command(const std::string& webview, CommandRequest re
     return;
   }
 
-  const Route route = route_of(request.cmd);
+  const CommandRoute route = split_command_name(request.cmd);
   CommandCall call;
   call.message.webview = webview;
   call.message.command = route.is_group ? std::string(route.operation) : request.cmd;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/fs/file_system.h"
-#include "core/glob.h"
 #include "core/paths/base_directory.h"
+#include "core/permissions/glob.h"
 #include "core/result.h"
 
 namespace tessery {

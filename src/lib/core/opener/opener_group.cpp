@@ -5,8 +5,8 @@
 #include "core/bridge/argument_reader.h"
 #include "core/bridge/init_scripts.h"
 #include "core/fs/path_scope.h"
-#include "core/glob.h"
 #include "core/paths/absolute_path.h"
+#include "core/permissions/glob.h"
 
 namespace tessery {
 namespace {

@@ -1,7 +1,7 @@
-#include "context/permission_authority.h"
+#include "core/permissions/permission_authority.h"
 
-#include "context/capability.h"
-#include "context/permission_manifest.h"
+#include "core/permissions/capability.h"
+#include "core/permissions/permission_manifest.h"
 
 namespace tessery {
 

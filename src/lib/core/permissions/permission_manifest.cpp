@@ -1,8 +1,8 @@
-#include "context/permission_manifest.h"
+#include "core/permissions/permission_manifest.h"
 
 #include <functional>
 
-#include "context/manifests/manifests.h"
+#include "core/permissions/manifests/manifests.h"
 
 namespace tessery {
 namespace {

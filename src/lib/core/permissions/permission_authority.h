@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/command_authority.h"
+#include "core/permissions/command_authority.h"
 #include "core/result.h"
 
 namespace tessery {

@@ -1,4 +1,4 @@
-#include "core/glob.h"
+#include "core/permissions/glob.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "context/permission_manifest.h"
+#include "core/permissions/permission_manifest.h"
 
 namespace tessery::manifests {
 

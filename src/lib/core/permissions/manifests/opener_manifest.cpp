@@ -1,4 +1,4 @@
-#include "context/manifests/manifests.h"
+#include "core/permissions/manifests/manifests.h"
 
 namespace tessery::manifests {
 

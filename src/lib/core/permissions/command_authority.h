@@ -17,28 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "context/permission_manifest.h"
-#include "context/permission_set.h"
+#include "core/command.h"
+#include "core/permissions/permission_manifest.h"
+#include "core/permissions/permission_set.h"
 #include "core/result.h"
 
 namespace tessery {
-
-// The page origin of this platform is "tessery://localhost": an origin URL is
-// local when its scheme is "tessery" and its host the domain "localhost"; the
-// port is not compared, and an IP host is never local. Anything that does not
-// parse as a URL with a host is remote.
-bool is_local_origin(std::string_view origin_url);
-
-// A command name split for dispatch. A group command is at least 7
-// characters long and begins with "plugin:"; its group runs to the first "|"
-// (or the end) and its operation from there to the next "|" (or the end),
-// empty without a "|". Views point into the name.
-struct CommandRoute {
-  bool is_group = false;
-  std::string_view group;
-  std::string_view operation;
-};
-CommandRoute split_command_name(std::string_view name);
 
 // The internal channel group's fetch command, which is never tested.
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__HOST_CHANNEL__|fetch";

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "context/manifests/manifests.h"
+#include "core/permissions/manifests/manifests.h"
 
 namespace tessery::manifests {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "context/manifests/manifests.h"
+#include "core/permissions/manifests/manifests.h"
 
 namespace tessery::manifests {
 namespace {

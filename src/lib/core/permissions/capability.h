@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "context/permission_manifest.h"
-#include "context/permission_set.h"
+#include "core/permissions/permission_manifest.h"
+#include "core/permissions/permission_set.h"
 #include "core/result.h"
 
 namespace tessery {

@@ -1,4 +1,4 @@
-#include "context/capability.h"
+#include "core/permissions/capability.h"
 
 namespace tessery {
 namespace {

@@ -1,4 +1,4 @@
-#include "context/permission_set.h"
+#include "core/permissions/permission_set.h"
 
 namespace tessery {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/glob.h"
+#include "core/permissions/glob.h"
 
 namespace tessery {
 
