@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/callback_boundary.h"
-#include "core/command_authority.h"
+#include "core/command.h"
 #include "core/page/page_serving.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
