@@ -14,7 +14,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { CAN_RUN, TesseryRun, UserFolders } from "../../tests/e2e/support/tessery";
 import { benchBoard } from "../page/large_board";
-import { benchResult, median } from "../page/bench_result";
+import { benchResult, middleMean } from "../page/bench_result";
 
 const QUICK = process.env.BENCH_QUICK === "1";
 const BATCHES = QUICK ? 1 : 20;
@@ -99,16 +99,16 @@ describe.skipIf(!CAN_RUN)("typing on a large board in the real program", () => {
           times[name].push(...result);
         }
       }
-      const commit = (name: "small" | "large") => median(times[name].map(([c]) => c));
-      const frame = (name: "small" | "large") => median(times[name].map(([, f]) => f));
+      const commit = (name: "small" | "large") => middleMean(times[name].map(([c]) => c));
+      const frame = (name: "small" | "large") => middleMean(times[name].map(([, f]) => f));
       console.table({
         rows: { small: small.rows, large: large.rows },
-        "keystroke to end of commit, median ms": {
+        "keystroke to end of commit, mean of the middle half, ms": {
           small: commit("small"),
           large: commit("large"),
           "large / small": commit("large") / commit("small"),
         },
-        "keystroke to the frame after it, median ms": {
+        "keystroke to the frame after it, mean of the middle half, ms": {
           small: frame("small"),
           large: frame("large"),
           "large / small": frame("large") / frame("small"),
