@@ -3,10 +3,17 @@
 // walk that reads every row id once, which is the least an operation without an index by id can
 // do (mapRow must change every row with the id, so it cannot stop at the first).
 // Run: npx vitest bench --config page/vite.config.ts --dir bench/page --run
-// The summary under each group gives the ratios.
+// The summary under each group gives the ratios; node bench/page/model_tree_results.mjs runs
+// this file and prints each operation's median against the bare walk's, the target being 1.5.
+// BENCH_QUICK=1 runs each case once.
 import { bench, describe } from "vitest";
 import type { BoardItem } from "../../page/src/model";
 import { insertAt, mapRow, structureKey, takeItem } from "../../page/src/model";
+
+const OPTIONS =
+  process.env.BENCH_QUICK === "1"
+    ? { time: 0, iterations: 1, warmupTime: 0, warmupIterations: 0 }
+    : {};
 
 const GROUPS = 100;
 const ROWS_PER_GROUP = 100;
@@ -73,26 +80,38 @@ function bareWalk() {
 }
 
 describe("change one row of 10,000 in 100 groups", () => {
-  bench("bare copy of the root list and the group's children", bareCopy);
-  bench("bare walk of every row", bareWalk);
-  bench("mapRow", () => {
-    sink = mapRow(root, rowId, (row) => ({ ...row, text: "changed" }));
-  });
+  bench("bare copy of the root list and the group's children", bareCopy, OPTIONS);
+  bench("bare walk of every row", bareWalk, OPTIONS);
+  bench(
+    "mapRow",
+    () => {
+      sink = mapRow(root, rowId, (row) => ({ ...row, text: "changed" }));
+    },
+    OPTIONS,
+  );
 });
 
 describe("move one row within its group", () => {
-  bench("bare copy of the root list and the group's children", bareCopy);
-  bench("bare walk of every row", bareWalk);
-  bench("takeItem + insertAt", () => {
-    const taken = takeItem(root, rowId)!;
-    sink = insertAt(taken.items, groupId, 10, taken.item);
-  });
+  bench("bare copy of the root list and the group's children", bareCopy, OPTIONS);
+  bench("bare walk of every row", bareWalk, OPTIONS);
+  bench(
+    "takeItem + insertAt",
+    () => {
+      const taken = takeItem(root, rowId)!;
+      sink = insertAt(taken.items, groupId, 10, taken.item);
+    },
+    OPTIONS,
+  );
 });
 
 describe("structureKey of 10,000 rows in 100 groups", () => {
-  bench("structureKey", () => {
-    sink = structureKey(root);
-  });
+  bench(
+    "structureKey",
+    () => {
+      sink = structureKey(root);
+    },
+    OPTIONS,
+  );
 });
 
 export { sink };

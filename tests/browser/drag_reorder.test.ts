@@ -329,7 +329,8 @@ describe("the slide after a change of the items", () => {
     const page = await harness.open({ items: [r("a"), r("b"), g("G", [r("g1")]), r("c")] });
     await removeRow(page, "b");
     expect(await structure(page)).toBe("a|G[g1]|c");
-    expect(await slides(page)).toEqual({ G: "from below", g1: "from below", c: "from below" });
+    // The group's row rides on the group's slide: it has no slide of its own.
+    expect(await slides(page)).toEqual({ G: "from below", c: "from below" });
     // Once done, every item stands at its place.
     const transforms = await page.evaluate(() =>
       [...document.querySelectorAll(".row-item, .group-box")].map(
@@ -383,12 +384,34 @@ describe("the slide after a change of the items", () => {
     await page.waitForTimeout(100);
     await removeRow(page, "a");
     const moved = await offsets(page);
-    expect(Object.keys(moved).sort()).toEqual(["G", "b", "c", "g1"]);
+    expect(Object.keys(moved).sort()).toEqual(["G", "b", "c"]);
     // Each by one place (less what the slide has done by the time it is logged).
     for (const dy of Object.values(moved)) {
       expect(dy).toBeGreaterThan(step - 3);
       expect(dy).toBeLessThanOrEqual(step + 0.5);
     }
+  });
+
+  it.each([
+    { name: "a letter in a row's text slides nothing", type: "full", keys: "x", expected: {} },
+    {
+      name: "a new line in a note slides the rows below down",
+      type: "note",
+      keys: "Enter",
+      expected: { b: "from above", G: "from above" },
+    },
+  ] as const)("typing: $name", async ({ type, keys, expected }) => {
+    const page = await harness.open({
+      items: [row("a", { title: "a", type, text: "one" }), r("b"), g("G", [r("g1")])],
+    });
+    const field = page.locator(".row-item").first().locator(".row-text");
+    await field.click();
+    await page.keyboard.press("End");
+    await page.evaluate(() => {
+      window.slides = [];
+    });
+    await page.keyboard.press(keys);
+    expect(await slides(page)).toEqual(expected);
   });
 
   it("slides the item back when a drag step is undone", async () => {
@@ -403,5 +426,95 @@ describe("the slide after a change of the items", () => {
     const back = await slides(page);
     expect(back.a).toBe("from below");
     expect(back.d).toBe("from above");
+  });
+});
+
+describe("the slide of a group that moves with what it holds", () => {
+  interface Sampled {
+    readonly before: Record<string, number>;
+    readonly frames: Record<string, number>[];
+  }
+
+  /** The top on screen of every row and group by title, at every frame while `act` plays out. */
+  async function sample(page: Page, act: () => Promise<void>): Promise<Sampled> {
+    await page.evaluate(() => {
+      const tops = () => {
+        const out: Record<string, number> = {};
+        for (const el of document.querySelectorAll(".row-item, .group-box")) {
+          const field = el.querySelector(
+            el.classList.contains("group-box")
+              ? ":scope > .group-header > .group-title"
+              : ":scope > .row-title",
+          ) as HTMLInputElement | null;
+          if (field) out[field.value] = el.getBoundingClientRect().top;
+        }
+        return out;
+      };
+      const state = { before: tops(), frames: [] as Record<string, number>[], on: true };
+      const frame = () => {
+        if (!state.on) return;
+        state.frames.push(tops());
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      (window as unknown as { sampled: typeof state }).sampled = state;
+    });
+    await act();
+    await page.waitForTimeout(SLIDE_SETTLE_MS + 100);
+    return page.evaluate(() => {
+      const state = (window as unknown as { sampled: Sampled & { on: boolean } }).sampled;
+      state.on = false;
+      return { before: state.before, frames: state.frames };
+    });
+  }
+
+  /**
+   * Every item is shown on the way from its former place to its new one at every frame: never
+   * beyond either end, as an item would be that took its group's translation on top of its own.
+   */
+  function expectOneGlide({ before, frames }: Sampled, moving: string[]) {
+    const after = frames[frames.length - 1];
+    for (const title of moving) {
+      expect(Math.abs(after[title] - before[title]), `${title} moved`).toBeGreaterThan(10);
+    }
+    for (const [title, from] of Object.entries(before)) {
+      const to = after[title];
+      if (to === undefined) continue;
+      const span = Math.abs(to - from);
+      for (const shown of frames.map((f) => f[title])) {
+        expect(Math.abs(shown - from) + Math.abs(shown - to), title).toBeLessThanOrEqual(span + 1);
+      }
+    }
+    // The slides did play: some frame showed the group between its two places.
+    const group = moving[0];
+    expect(
+      frames.some(
+        (f) => Math.abs(f[group] - before[group]) > 1 && Math.abs(f[group] - after[group]) > 1,
+      ),
+    ).toBe(true);
+  }
+
+  it("a removed row above: the group, its rows and its inner group glide up once", async () => {
+    const page = await harness.open({
+      items: [r("a"), g("G", [r("g1"), g("H", [r("h1")])]), r("b")],
+    });
+    await page.locator(".row-item:has(> .row-title[value='a'])").getByTitle("More actions").click();
+    const sampled = await sample(page, () =>
+      page.getByRole("button", { name: "Remove row" }).click(),
+    );
+    expect(await structure(page)).toBe("G[g1|H[h1]]|b");
+    expectOneGlide(sampled, ["G", "g1", "H", "h1", "b"]);
+  });
+
+  it("a redone drag into a group: the group glides up while the row glides down into it", async () => {
+    const page = await harness.open({ items: [r("a"), g("G", [r("g1"), r("g2")]), r("b")] });
+    await drag(page, "a", [lowerHalf("g2")]);
+    expect(await structure(page)).toBe("G[g1|g2|a]|b");
+    await page.keyboard.press("Control+z");
+    await page.waitForTimeout(SLIDE_SETTLE_MS);
+    expect(await structure(page)).toBe("a|G[g1|g2]|b");
+    const sampled = await sample(page, () => page.keyboard.press("Control+Shift+z"));
+    expect(await structure(page)).toBe("G[g1|g2|a]|b");
+    expectOneGlide(sampled, ["G", "g1", "g2", "a"]);
   });
 });

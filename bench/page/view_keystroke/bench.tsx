@@ -2,7 +2,7 @@
 // adds a character to one row's text through its input event and is timed to the end of the
 // commit it causes, as the React profiler reports it, together with the part of that time
 // that went into rendering components (the rest is the commit with its effects: the move
-// animation's measuring of every row, history, save scheduling).
+// animation's check of what moved, history, save scheduling).
 import { Profiler } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";

@@ -1,8 +1,20 @@
-import { ROOT_CONTAINER_ID, structureKey, type BoardItem } from "../model";
+import {
+  ROOT_CONTAINER_ID,
+  insertAt,
+  mapGroup,
+  mapRow,
+  structureKey,
+  takeItem,
+  withoutRow,
+  type BoardItem,
+} from "../model";
 import { group, row } from "../test/boards";
 import {
+  changedInPlace,
   dropSlotAt,
   findDropTarget,
+  nestSlides,
+  parentsOf,
   planSlides,
   reinsertDragged,
   slotIndexAt,
@@ -266,5 +278,82 @@ describe("planSlides", () => {
     expect(planSlides(new Map([["a", now]]), lastRects)).toEqual(
       slide ? [{ id: "a", ...slide }] : [],
     );
+  });
+});
+
+describe("nestSlides", () => {
+  // G holds g1 and H, which holds h1.
+  const parents = parentsOf(board);
+  const ids = ["r1", "G", "g1", "g2", "H", "h1", "r2"];
+  it.each([
+    {
+      name: "a group moving with what it holds: the group alone slides",
+      slides: { G: [0, 40], g1: [0, 40], g2: [0, 40], H: [0, 40], h1: [0, 40], r2: [0, 40] },
+      own: { G: [0, 40], r2: [0, 40] },
+    },
+    {
+      name: "a row moving inside a moving group: by its displacement less the group's",
+      slides: { G: [0, -30], g1: [0, -30], g2: [0, 10], H: [0, -30], h1: [0, -30] },
+      own: { G: [0, -30], g2: [0, 40] },
+    },
+    {
+      name: "an inner group: each level takes its share of the way",
+      slides: { G: [0, 20], H: [5, 50], h1: [5, 80] },
+      own: { G: [0, 20], H: [5, 30], h1: [0, 30], g1: [0, -20], g2: [0, -20] },
+    },
+    {
+      name: "an item that stands still in a moving group is held at its place",
+      slides: { G: [0, 25] },
+      own: { G: [0, 25], g1: [0, -25], g2: [0, -25], H: [0, -25] },
+    },
+    {
+      name: "no group slides: every item by its own displacement",
+      slides: { r1: [0, 12], g2: [0, -8] },
+      own: { r1: [0, 12], g2: [0, -8] },
+    },
+  ])("$name", ({ slides, own }) => {
+    const planned = Object.entries(slides).map(([id, [dx, dy]]) => ({ id, dx, dy }));
+    const result = nestSlides(planned, ids, parents);
+    expect(Object.fromEntries(result.map(({ id, dx, dy }) => [id, [dx, dy]]))).toEqual(own);
+  });
+});
+
+describe("changedInPlace", () => {
+  const text = (items: BoardItem[], id: string) =>
+    mapRow(items, id, (r) => ({ ...r, text: "changed" }));
+  it.each([
+    { name: "no change", after: () => board, changed: [] },
+    { name: "a root row's text", after: () => text(board, "r1"), changed: ["r1"] },
+    {
+      name: "a row's text in an inner group: the row and the groups on its path",
+      after: () => text(board, "h1"),
+      changed: ["G", "H", "h1"],
+    },
+    {
+      name: "a group's title",
+      after: () => mapGroup(board, "H", (h) => ({ ...h, title: "new" })),
+      changed: ["G", "H"],
+    },
+    { name: "a removed row", after: () => withoutRow(board, "g2"), changed: null },
+    {
+      name: "a row moved within its group",
+      after: () => {
+        const taken = takeItem(board, "g1")!;
+        return insertAt(taken.items, "G", 1, taken.item);
+      },
+      changed: null,
+    },
+    {
+      name: "a group collapsed",
+      after: () => mapGroup(board, "H", (h) => ({ ...h, collapsed: true })),
+      changed: null,
+    },
+    {
+      name: "a row put in a group's place with the same id",
+      after: () => [row("r1"), row("G"), ...board.slice(2)],
+      changed: null,
+    },
+  ])("$name", ({ after, changed }) => {
+    expect(changedInPlace(board, after())).toEqual(changed);
   });
 });

@@ -191,3 +191,86 @@ export function planSlides(
   }
   return slides;
 }
+
+/**
+ * Each element's own translation, given where each item is to be shown at first (`slides`) and
+ * the group each item is drawn in (`parentOf`). A translation moves an element together with
+ * everything drawn inside it, so an item inside a sliding group is translated by its
+ * displacement less the group's: every item is shown at its former place at first and glides
+ * once to its new one. An item that is not to slide (new, displaced too little or too far) but
+ * sits in a sliding group gets the group's translation taken off, so it stands at its new place.
+ */
+export function nestSlides(
+  slides: readonly PlannedSlide[],
+  ids: Iterable<string>,
+  parentOf: ReadonlyMap<string, string>,
+): PlannedSlide[] {
+  const shown = new Map(slides.map((slide) => [slide.id, slide]));
+  const out: PlannedSlide[] = [];
+  for (const id of ids) {
+    const own = shown.get(id);
+    const parentId = parentOf.get(id);
+    const parent = parentId === undefined ? undefined : shown.get(parentId);
+    const dx = (own?.dx ?? 0) - (parent?.dx ?? 0);
+    const dy = (own?.dy ?? 0) - (parent?.dy ?? 0);
+    if (Math.abs(dx) < MOVE_MIN_DELTA_PX && Math.abs(dy) < MOVE_MIN_DELTA_PX) continue;
+    out.push({ id, dx, dy });
+  }
+  return out;
+}
+
+/** Item id → the id of the group whose children hold it, for every item inside a group. */
+export function parentsOf(items: Items): Map<string, string> {
+  const parents = new Map<string, string>();
+  const walk = (list: Items, parent: string | undefined) => {
+    for (const item of list) {
+      if (parent !== undefined) parents.set(itemId(item), parent);
+      if (item.kind === "group") walk(item.group.children, item.group.id);
+    }
+  };
+  walk(items, undefined);
+  return parents;
+}
+
+/**
+ * The items that changed from `before` to `after` while every item kept its place in the tree:
+ * the rows that are new objects (the tree operations reuse every row they do not change) and
+ * the groups whose own fields or children list changed. Null when the structure differs: an item added, removed or moved, or a group
+ * collapsed or opened.
+ */
+export function changedInPlace(before: Items, after: Items): string[] | null {
+  const changed: string[] = [];
+  let same = true;
+  // Whether anything in `b` changed from `a`; `same` goes false when the structure differs.
+  const walk = (a: Items, b: Items): boolean => {
+    if (a === b) return false;
+    if (a.length !== b.length) return !(same = false);
+    let any = false;
+    for (let i = 0; i < a.length && same; i++) {
+      const x = a[i];
+      const y = b[i];
+      if (x === y) continue;
+      if (x.kind === "row" && y.kind === "row") {
+        if (x.row.id !== y.row.id) return !(same = false);
+        changed.push(y.row.id);
+        any = true;
+      } else if (x.kind === "group" && y.kind === "group") {
+        const [g, h] = [x.group, y.group];
+        if (g.id !== h.id || g.collapsed !== h.collapsed) return !(same = false);
+        // A group is rebuilt around a change anywhere in the tree; it changed only when it
+        // draws differently: its own fields, or something inside it.
+        const at = changed.length;
+        const inside = walk(g.children, h.children);
+        if (inside || g.title !== h.title || g.color !== h.color) {
+          changed.splice(at, 0, h.id);
+          any = true;
+        }
+      } else {
+        return !(same = false);
+      }
+    }
+    return any;
+  };
+  walk(before, after);
+  return same ? changed : null;
+}

@@ -1,7 +1,14 @@
 import { useLayoutEffect, useRef, type RefObject } from "react";
 import type { BoardItem } from "../model";
 import type { ElementRegistry } from "../view/useBoardActions";
-import { MOVE_ANIMATION_MS, planSlides, type Rect } from "./engine";
+import {
+  MOVE_ANIMATION_MS,
+  changedInPlace,
+  nestSlides,
+  parentsOf,
+  planSlides,
+  type Rect,
+} from "./engine";
 
 // What a scroll or a resize since the last change does: neither counts as a move. Places are
 // kept relative to the row list's box, so the list itself moving on screen is no move either.
@@ -67,6 +74,44 @@ function changesLayout(records: readonly MutationRecord[]): boolean {
   return false;
 }
 
+function elementOf(registry: ElementRegistry, id: string): HTMLElement | undefined {
+  for (const byId of registry.itemElementsByContainer.values()) {
+    const element = byId.get(id);
+    if (element) return element;
+  }
+  return undefined;
+}
+
+// Whether a change of the items that kept every item in its place in the tree left every
+// place on screen as it was measured: the places follow from the order and from the heights,
+// so it suffices that each changed item kept its size and that the page changed nowhere but
+// inside the changed items. A keystroke in one row of a large board measures that row alone.
+function keepsPlaces(
+  changed: readonly string[],
+  records: readonly MutationRecord[],
+  registry: ElementRegistry,
+  rects: ReadonlyMap<string, Rect>,
+): boolean {
+  const elements = new Set<Element>();
+  for (const id of changed) {
+    const element = elementOf(registry, id);
+    const last = rects.get(id);
+    // Drawn now but not at the last measuring, or the other way round.
+    if (!element !== !last) return false;
+    if (!element || !last) continue;
+    const rect = element.getBoundingClientRect();
+    if (rect.width !== last.width || rect.height !== last.height) return false;
+    elements.add(element);
+  }
+  for (const { target } of records) {
+    if (isGhost(target)) continue;
+    const element = target instanceof Element ? target : target.parentElement;
+    const owner = element?.closest(".row-item, .group-box");
+    if (!owner || !elements.has(owner)) return false;
+  }
+  return true;
+}
+
 function registeredElements(registry: ElementRegistry): Map<string, HTMLElement> {
   const elements = new Map<string, HTMLElement>();
   for (const byId of registry.itemElementsByContainer.values()) {
@@ -112,6 +157,8 @@ export function useMoveAnimation(
   rowListRef: RefObject<HTMLElement | null>,
 ): void {
   const last = useRef<Snapshot | null>(null);
+  // The items of the last render, to tell which of them a change made anew.
+  const lastItems = useRef<readonly BoardItem[] | null>(null);
   // The row list's scroll offsets as the last scroll event left them.
   const seenScroll = useRef<{ left: number; top: number } | null>(null);
   // The elements that carry an inline slide (running or done) from an earlier change.
@@ -184,19 +231,25 @@ export function useMoveAnimation(
 
   useLayoutEffect(() => {
     const list = rowListRef.current;
+    const previousItems = lastItems.current;
+    lastItems.current = items;
     // A change of the items that changed nothing in the row list (a drag step that moves the
     // lifted item, which is not drawn, within what is shown) moves nothing: there is nothing to
     // measure, and slides still running go on. The drag ghost's own changes do not count.
+    // Nor does a change that kept every item in its place in the tree and every changed item
+    // at its size (an edit of a text, a colour, a check mark).
     const observer = mutations.current;
     if (
       last.current &&
       observer &&
       list &&
       list.offsetWidth === last.current.width &&
-      list.offsetHeight === last.current.height &&
-      !changesLayout(observer.takeRecords())
+      list.offsetHeight === last.current.height
     ) {
-      return;
+      const records = observer.takeRecords();
+      if (!changesLayout(records)) return;
+      const changed = previousItems && changedInPlace(previousItems, items);
+      if (changed && keepsPlaces(changed, records, registry, last.current.rects)) return;
     }
 
     const seenScrollBefore = seenScroll.current;
@@ -246,7 +299,11 @@ export function useMoveAnimation(
       before.left - previous.scrollLeft,
       before.top - previous.scrollTop,
     );
-    const slides = planSlides(rects, former);
+    const planned = planSlides(rects, former);
+    // Translations add up from a group to what it holds; each element takes its own share.
+    const slides = planned.some(({ id }) => registry.groupElements.has(id))
+      ? nestSlides(planned, rects.keys(), parentsOf(items))
+      : planned;
     const sliding = slides.map(({ id }) => elements.get(id)!);
     release(new Set(sliding));
     if (slides.length === 0) {
