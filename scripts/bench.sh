@@ -67,8 +67,10 @@ while IFS='|' read -r name needs command; do
     echo "$name|failed" >> "$status"
     tail -30 "$logs/$i.log" | sed 's/^/  /'
   fi
-  grep '^bench-result: ' "$logs/$i.log" | sed "s/^bench-result: //" >> "$results"
-  if ! grep -q '^bench-result: ' "$logs/$i.log"; then
+  # Colour codes of a console reporter may sit in front of a line.
+  sed 's/\x1b\[[0-9;]*m//g' "$logs/$i.log" > "$logs/$i.plain"
+  grep '^bench-result: ' "$logs/$i.plain" | sed "s/^bench-result: //" >> "$results"
+  if ! grep -q '^bench-result: ' "$logs/$i.plain"; then
     echo "  (no result lines)"
   fi
 done <<< "$benchmarks"
