@@ -36,16 +36,15 @@ program typing|bench/e2e/board_typing.mjs|$xvfb node bench/e2e/board_typing.mjs 
 program command round trip|bench/bridge_roundtrip_bench.sh|bench/bridge_roundtrip_bench.sh $build/tessery
 "
 
+logs=$(mktemp -d /tmp/tessery-bench.XXXXXX)
+trap 'rm -rf "$logs"' EXIT
+
 echo "== build"
-scripts/build.sh "$build" > "$build.bench-build.log" 2>&1 || {
-  cat "$build.bench-build.log" >&2
+scripts/build.sh "$build" > "$logs/build.log" 2>&1 || {
+  cat "$logs/build.log" >&2
   echo "FAIL: the build failed" >&2
   exit 1
 }
-rm -f "$build.bench-build.log"
-
-logs=$(mktemp -d /tmp/tessery-bench.XXXXXX)
-trap 'rm -rf "$logs"' EXIT
 results="$logs/results"
 : > "$results"
 status="$logs/status"
