@@ -64,6 +64,7 @@ std::size_t ascii_run_end(const unsigned char* s, std::size_t i, std::size_t n) 
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

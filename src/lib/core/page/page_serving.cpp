@@ -11,7 +11,8 @@ namespace tessery {
 Result<PageFile> resolve_page_file(const PageFileTable& table, std::string_view raw_path) {
   std::string_view trimmed = raw_path;
   if (trimmed.ends_with('/')) trimmed.remove_suffix(1);
-  std::string path = utf8_lossy(percent_decode(trimmed));
+  std::string path = percent_decode(trimmed);
+  if (!is_utf8(path)) path = utf8_lossy(path);
   if (path.empty()) {
     path = "index.html";
   } else if (path.front() == '/') {
