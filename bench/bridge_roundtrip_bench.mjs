@@ -2,9 +2,11 @@
 // WebDriver session: 2,000 `invoke("greet")` in sequence against 2,000 bare
 // POSTs to the same custom-scheme handler that it answers with a constant
 // refusal (no bridge headers), alternated in rounds; then 1,000 commands in
-// flight at once. Env: TESSERY (the program), PORT (the driver's).
+// flight at once. Env: TESSERY (the program), PORT (the driver's), BENCH_ROUNDS (default 3),
+// BENCH_QUICK=1 (one round).
 const base = `http://127.0.0.1:${process.env.PORT}`;
-const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+const quick = !!process.env.BENCH_QUICK && process.env.BENCH_QUICK !== "0";
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? (quick ? 1 : 3));
 
 async function call(method, path, body) {
   const response = await fetch(base + path, {
@@ -79,6 +81,16 @@ try {
     `  invoke     ${invoke.toFixed(0)} ms  (${((invoke / 2000) * 1000).toFixed(0)} us each)`,
   );
   console.log(`  ratio      ${ratio.toFixed(2)}x  (target <= 1.25x)`);
+  console.log(
+    "bench-result: " +
+      JSON.stringify({
+        figure: "command round trip, 2,000 greet",
+        tessery: +invoke.toFixed(2),
+        baseline: +bare.toFixed(2),
+        unit: "ms",
+        target: 1.25,
+      }),
+  );
 
   const burst = await run(`const n = 1000;
     // The board keeps its own listener's callback; count only what the burst leaves.
@@ -101,6 +113,16 @@ try {
   }
   console.log(
     `  per command in flight / sequential: ${(perBurst / perSeq).toFixed(2)} (target <= 1)`,
+  );
+  console.log(
+    "bench-result: " +
+      JSON.stringify({
+        figure: "1,000 greet in flight against in sequence",
+        tessery: +burst.elapsed.toFixed(2),
+        baseline: +(perSeq * 1000).toFixed(2),
+        unit: "ms",
+        target: 1,
+      }),
   );
 } finally {
   await call("DELETE", `/session/${id}`);

@@ -1,6 +1,6 @@
 // One permission decision for each of the page's ten commands, against a bare
 // ordered-map lookup of the same keys. The decision should cost at most three
-// times the bare lookup.
+// times the bare lookup. BENCH_QUICK=1 runs each benchmark once, briefly.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bench_result.h"
 #include "core/permissions/capability.h"
 #include "core/permissions/command_authority.h"
 #include "core/permissions/permission_manifest.h"
@@ -81,4 +83,24 @@ BENCHMARK(BM_Authorize);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  char min_time[] = "--benchmark_min_time=0.01";
+  if (tessery::bench::quick_mode()) {
+    args.insert(args.begin() + 1, min_time);
+  } else {
+    args.insert(args.begin() + 1, {repetitions, aggregates});
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  tessery::bench::TimeKeeper times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  benchmark::Shutdown();
+  // Per ten commands, in ms.
+  tessery::bench::print_result("permission decision", times.cpu("BM_Authorize"),
+                               times.cpu("BM_BareLookup"), 3.0);
+  tessery::bench::print_result("permission command lookup", times.cpu("BM_AuthorizeCommand"),
+                               times.cpu("BM_BareLookup"), 3.0);
+}

@@ -47,6 +47,8 @@ if [ -f tests/e2e/vitest.config.ts ]; then
   echo "== the real program, end to end"
   TESSERY_BINARY="$PWD/build/tessery" "${xvfb[@]}" npm run --silent test:e2e
 fi
+echo "== benchmarks, one quick round each (no targets judged)"
+scripts/bench.sh --quick
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing (bounded)"
   scripts/fuzz.sh

@@ -1,6 +1,7 @@
 // Packs the page's build output into the compiled-in page-file table: every
 // file under the folder, Brotli-compressed, keyed by its path with a leading
-// "/", laid out so that a lookup is one hash and one comparison.
+// "/" and recorded with its size, laid out so that a lookup is one hash and
+// one comparison.
 //
 // usage: tessery_page_packer <page build folder> <output .cpp>
 #include <algorithm>
@@ -52,7 +53,13 @@ int main(int argc, char** argv) {
     std::cerr << "not a folder: " << root << "\n";
     return 1;
   }
-  std::vector<std::pair<std::string, std::string>> files;  // path, compressed
+  struct File {
+    std::string path;
+    std::string compressed;
+    std::size_t size;
+    bool operator<(const File& other) const { return path < other.path; }
+  };
+  std::vector<File> files;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
     std::ifstream in(item.path(), std::ios::binary);
@@ -63,11 +70,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string path = "/" + fs::relative(item.path(), root).generic_string();
-    files.emplace_back(path, tessery::brotli_compress(bytes.str(), 11));
+    std::string data = bytes.str();
+    files.push_back({path, tessery::brotli_compress(data, 11), data.size()});
   }
   std::sort(files.begin(), files.end());
   std::vector<std::string_view> paths;
-  for (const auto& f : files) paths.push_back(f.first);
+  for (const auto& f : files) paths.push_back(f.path);
   tessery::PageFileLayout layout = tessery::plan_page_file_layout(paths);
 
   std::ostringstream out;
@@ -75,8 +83,9 @@ int main(int argc, char** argv) {
       << "#include \"core/page/page_file_table.h\"\n\nnamespace tessery {\nnamespace {\n\n"
       << "using namespace std::string_view_literals;\n\n";
   out << "constexpr PageFileEntry kEntries[] = {\n";
-  for (const auto& [path, data] : files) {
-    out << "    {" << c_literal(path) << "sv,\n     " << c_literal(data) << "sv},\n";
+  for (const auto& [path, data, size] : files) {
+    out << "    {" << c_literal(path) << "sv,\n     " << c_literal(data) << "sv,\n     " << size
+        << "},\n";
   }
   out << "};\n\nconstexpr std::uint16_t kSlots[] = {";
   for (std::size_t i = 0; i < layout.slots.size(); ++i) out << (i ? ", " : "") << layout.slots[i];
@@ -97,6 +106,6 @@ int main(int argc, char** argv) {
     std::cerr << "cannot write " << argv[2] << "\n";
     return 1;
   }
-  for (const auto& [path, data] : files) std::cout << path << " " << data.size() << "\n";
+  for (const auto& f : files) std::cout << f.path << " " << f.compressed.size() << "\n";
   return 0;
 }

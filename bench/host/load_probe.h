@@ -1,6 +1,8 @@
 // Ends the process as soon as a browser view has finished loading its first
-// document, after printing "loaded" on standard output. Installed from
-// outside the program, as a signal emission hook: nothing in the host knows.
+// document, after printing "loaded" on standard output. With
+// TESSERY_LOAD_PROBE_HOLD set, it only prints, and the process runs on until
+// it is ended (for measuring what it holds). Installed from outside the
+// program, as a signal emission hook: nothing in the host knows.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -13,7 +15,8 @@ inline gboolean tessery_on_load_changed(GSignalInvocationHint*, guint n, const G
   if (n >= 2 && g_value_get_enum(&values[1]) == WEBKIT_LOAD_FINISHED) {
     std::fputs("loaded\n", stdout);
     std::fflush(stdout);
-    std::_Exit(0);
+    if (!std::getenv("TESSERY_LOAD_PROBE_HOLD")) std::_Exit(0);
+    return FALSE;  // once is enough
   }
   return TRUE;
 }

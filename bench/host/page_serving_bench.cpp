@@ -1,15 +1,15 @@
 // Serving each page file from the compiled-in table, against Brotli
 // decompression alone of the same stored bytes into a buffer of the known
-// size. Prints the ratio of each pair at the end.
+// size. Prints the ratio of each pair at the end and one result line per file.
+// BENCH_QUICK=1 runs each benchmark once, briefly.
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "../bench_result.h"
 #include "core/page/page_file_table.h"
 #include "core/page/page_serving.h"
 
@@ -45,42 +45,13 @@ void decompress_alone(benchmark::State& state, std::string path) {
   }
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+// The script and the style sheet carry a build hash in their names; their
+// figures go by kind so that runs of different builds line up.
+std::string figure_name(const std::string& path) {
+  if (path.starts_with("/assets/") && path.ends_with(".js")) return "page serving: script";
+  if (path.starts_with("/assets/") && path.ends_with(".css")) return "page serving: style sheet";
+  return "page serving: " + path.substr(1);
 }
-
-// Collects the median of each benchmark's repetitions to print the pairs'
-// ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      auto& samples = times_[run.run_name.function_name];
-      samples.first.push_back(run.GetAdjustedRealTime());
-      samples.second.push_back(run.GetAdjustedCPUTime());
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    // CPU time is the steadier figure on a shared machine.
-    std::printf("\nserving / decompression alone      cpu     real\n");
-    for (const auto& [name, time] : times_) {
-      if (!name.starts_with("serve/")) continue;
-      auto base = times_.find("brotli_alone/" + name.substr(6));
-      if (base == times_.end()) continue;
-      std::printf("  %-30s %6.3f   %6.3f\n", name.c_str() + 6,
-                  median(time.second) / median(base->second.second),
-                  median(time.first) / median(base->second.first));
-    }
-  }
-
- private:
-  // Per benchmark: the real and the CPU time of each repetition.
-  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> times_;
-};
 
 }  // namespace
 }  // namespace tessery
@@ -98,10 +69,28 @@ int main(int argc, char** argv) {
   char repetitions[] = "--benchmark_repetitions=7";
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   char aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  char min_time[] = "--benchmark_min_time=0.01";
+  if (bench::quick_mode()) {
+    args.insert(args.begin() + 1, min_time);
+  } else {
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::TimeKeeper times;
+  benchmark::RunSpecifiedBenchmarks(&times);
   benchmark::Shutdown();
+
+  // CPU time is the steadier figure on a shared machine.
+  std::printf("\nserving / decompression alone      cpu     real\n");
+  for (const PageFileEntry& e : table().entries()) {
+    std::string serve = "serve" + std::string(e.path), alone = "brotli_alone" + std::string(e.path);
+    std::printf("  %-30s %6.3f   %6.3f\n", std::string(e.path).c_str(),
+                times.cpu(serve) / times.cpu(alone), times.real(serve) / times.real(alone));
+  }
+  for (const PageFileEntry& e : table().entries()) {
+    std::string path(e.path);
+    bench::print_result(figure_name(path), times.cpu("serve" + path),
+                        times.cpu("brotli_alone" + path), 1.10);
+  }
 }

@@ -2,7 +2,7 @@
 // (through its probe build) against a minimal browser window, alternated in
 // one run so both meet the same machine load. Needs a display (xvfb-run).
 //
-// usage: host_startup_bench PROBE MINIMAL [rounds]
+// usage: host_startup_bench PROBE MINIMAL [rounds]  (BENCH_QUICK=1: one round)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "../bench_result_line.h"
 
 extern char** environ;
 
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PROBE MINIMAL [rounds]\n", argv[0]);
     return 2;
   }
-  int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
+  int rounds = argc > 3 ? std::atoi(argv[3]) : tessery::bench::quick_mode() ? 1 : 15;
   std::string home = std::filesystem::temp_directory_path() /
                      ("tessery-startup-bench-" + std::to_string(getpid()));
   std::vector<double> program, minimal;
@@ -77,5 +79,6 @@ int main(int argc, char** argv) {
   std::printf(
       "  tessery          %8.1f ms\n  minimal window   %8.1f ms\n  ratio            %8.3f\n", p, m,
       p / m);
+  tessery::bench::print_result("start-up to document loaded", p, m, 1.15);
   return 0;
 }

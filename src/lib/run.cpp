@@ -103,9 +103,15 @@ void run(int argc, char** argv) {
     if (!state) return;
     auto window = std::dynamic_pointer_cast<platform::GtkHostWindow>(state->windows().find(label));
     if (!window || window->is_destroyed()) return;
+    // Nothing reads the result. Cancelled once sent, the call still runs in
+    // the page, but its answer is dropped unread: reading it would make this
+    // process start a script engine of its own.
+    GCancellable* unread = g_cancellable_new();
     webkit_web_view_evaluate_javascript(window->view(), script.c_str(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+                                        unread, nullptr, nullptr);
+    g_cancellable_cancel(unread);
+    g_object_unref(unread);
   };
 
   std::vector<std::string> arguments(argv, argv + argc);

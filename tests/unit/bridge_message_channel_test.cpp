@@ -88,5 +88,17 @@ TEST(TextEncoding, PercentDecodingAndLossyUtf8) {
   EXPECT_EQ(utf8_lossy("\xf0\x9f\x98\x80"), "\xf0\x9f\x98\x80");
 }
 
+// The check that lets valid text skip the lossy copy must agree with it.
+TEST(TextEncoding, Utf8CheckAgreesWithTheLossyCopy) {
+  for (std::string text :
+       {"", "plain", "caf\xc3\xa9", "\xf0\x9f\x98\x80 end", "a\xff", "ab\xe2\x82", "\xed\xa0\x80",
+        "\xc0\x80", "\xf4\x90\x80\x80", "\xe2\x82\xac\x80"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(is_utf8(text), utf8_lossy(text) == text);
+  }
+  EXPECT_TRUE(is_utf8("caf\xc3\xa9"));
+  EXPECT_FALSE(is_utf8("ab\xe2\x82"));
+}
+
 }  // namespace
 }  // namespace tessery

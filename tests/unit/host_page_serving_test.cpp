@@ -117,13 +117,21 @@ TEST(PageServingFailure, CorruptEntryCountsAsMissing) {
   static const std::string good = brotli_compress(kHtml);
   static const std::string cut = brotli_compress(kScript).substr(0, 5);
   static const std::string trailing = brotli_compress(kStyle) + "x";
-  static const PageFileEntry entries[] = {
-      {"/index.html", good}, {"/a.js", cut}, {"/b.css", trailing}};
-  PageFileLayout layout = plan_page_file_layout({"/index.html", "/a.js", "/b.css"});
+  static const std::string script = brotli_compress(kScript);
+  // The last two are whole streams whose recorded size is one byte off.
+  static const PageFileEntry entries[] = {{"/index.html", good, kHtml.size()},
+                                          {"/a.js", cut, kScript.size()},
+                                          {"/b.css", trailing, kStyle.size()},
+                                          {"/short.js", script, kScript.size() - 1},
+                                          {"/long.js", script, kScript.size() + 1}};
+  PageFileLayout layout =
+      plan_page_file_layout({"/index.html", "/a.js", "/b.css", "/short.js", "/long.js"});
   PageFileTable table(entries, layout.slots, layout.seed);
 
-  EXPECT_FALSE(table.get("/a.js"));
-  EXPECT_FALSE(table.get("/b.css"));
+  EXPECT_EQ(table.get("/index.html"), kHtml);
+  for (const char* path : {"/a.js", "/b.css", "/short.js", "/long.js"}) {
+    EXPECT_FALSE(table.get(path)) << path;
+  }
   ProtocolResponse response =
       answer_page_request(table, ProtocolRequest{"GET", "tessery://localhost/a.js", {}, {}});
   EXPECT_EQ(response.status, 200);

@@ -25,6 +25,7 @@ class HeaderList {
   void add(std::string name, std::string value);
   // Replaces every header of that name with one entry.
   void set(std::string name, std::string value);
+  void reserve(std::size_t count) { entries_.reserve(count); }
   std::optional<std::string> get(std::string_view name) const;
   bool contains(std::string_view name) const { return get(name).has_value(); }
 

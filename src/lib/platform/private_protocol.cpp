@@ -10,13 +10,23 @@
 namespace tessery::platform {
 namespace {
 
+// The body as bytes that own it: the stream reads the answer's own buffer,
+// which lives until the view has read it.
+GBytes* take_body(std::string body) {
+  auto* held = new std::string(std::move(body));
+  return g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      held);
+}
+
 void finish(WebKitURISchemeRequest* request, ProtocolResponse response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  const gint64 size = static_cast<gint64>(response.body.size());
+  GBytes* bytes = take_body(std::move(response.body));
   GObjectPtr<GInputStream> stream =
       GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> answer = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+      webkit_uri_scheme_response_new(stream.get(), size));
   std::string phrase = reason_phrase(response.status);
   webkit_uri_scheme_response_set_status(answer.get(), response.status, phrase.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

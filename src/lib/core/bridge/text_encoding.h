@@ -13,6 +13,10 @@ std::string percent_decode(std::string_view text);
 // replacement per maximal invalid subpart.
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether the bytes are valid UTF-8 throughout, that is, whether
+// utf8_lossy would give them back unchanged.
+bool is_utf8(std::string_view bytes);
+
 // Whether every byte is a tab or visible ASCII (space to '~'), the rule for
 // a header value that can be read as text.
 bool is_visible_ascii(std::string_view value);

@@ -63,7 +63,8 @@ constexpr std::array kSignatures = {
 };
 
 bool matches_at(std::string_view bytes, const Signature& s) {
-  return bytes.size() >= s.offset + s.magic.size() &&
+  // The first byte alone turns most signatures down.
+  return bytes.size() >= s.offset + s.magic.size() && bytes[s.offset] == s.magic[0] &&
          bytes.substr(s.offset, s.magic.size()) == s.magic;
 }
 

@@ -54,7 +54,7 @@ PageFileTable PageFileTable::compress(const std::vector<std::pair<std::string, s
   }
   std::vector<std::string_view> views;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    storage->entries.push_back({storage->paths[i], storage->data[i]});
+    storage->entries.push_back({storage->paths[i], storage->data[i], files[i].second.size()});
     views.push_back(storage->paths[i]);
   }
   PageFileLayout layout = plan_page_file_layout(views);
@@ -73,33 +73,28 @@ const PageFileEntry* PageFileTable::find(std::string_view path) const {
 std::optional<std::string> PageFileTable::get(std::string_view path) const {
   const PageFileEntry* entry = find(path);
   if (!entry) return std::nullopt;
-  return brotli_decompress(entry->compressed);
+  return brotli_decompress(entry->compressed, entry->size);
 }
 
-std::optional<std::string> brotli_decompress(std::string_view compressed) {
-  constexpr std::size_t kBlock = 4096;
+std::optional<std::string> brotli_decompress(std::string_view compressed, std::size_t size) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (!state) return std::nullopt;
-  // The decoder writes each block straight into the buffer's free end.
-  std::string out(std::max(compressed.size(), kBlock), '\0');
-  std::size_t produced = 0;
-  // All input at once: the decoder then sees the last block early and keeps
-  // its ring buffer no larger than the output, instead of the whole window.
+  // One call with all the input and all the room: the decoder sees the last
+  // block early, keeps its ring buffer no larger than the output and writes
+  // straight into the buffer.
+  std::string out(size, '\0');
   const auto* next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
   std::size_t avail_in = compressed.size();
-  BrotliDecoderResult result;
-  do {
-    if (out.size() - produced < kBlock) out.resize(out.size() * 2);
-    auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + produced);
-    std::size_t avail_out = kBlock;
-    result =
-        BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-    produced += kBlock - avail_out;
-  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
+  auto* next_out = reinterpret_cast<std::uint8_t*>(out.data());
+  std::size_t avail_out = size;
+  BrotliDecoderResult result =
+      BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
   BrotliDecoderDestroyInstance(state);
-  // A stream cut short wants more input; bytes after its end are corruption too.
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
-  out.resize(produced);
+  // A stream cut short wants more input, one that runs longer wants more
+  // output; bytes after its end and a shorter result are corruption too.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0 || avail_out != 0) {
+    return std::nullopt;
+  }
   return out;
 }
 

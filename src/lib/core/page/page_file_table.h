@@ -1,5 +1,6 @@
 // The page files compiled into the program: an immutable exact-match map from
-// a page path ("/index.html") to the file's Brotli-compressed bytes.
+// a page path ("/index.html") to the file's Brotli-compressed bytes and the
+// size they decompress to.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace tessery {
 struct PageFileEntry {
   std::string_view path;        // with a leading "/"; compared exactly
   std::string_view compressed;  // Brotli stream
+  std::size_t size = 0;         // bytes the stream decompresses to
 };
 
 // The map is an open table of slots addressed by a seeded hash of the path,
@@ -55,9 +57,10 @@ class PageFileTable {
   std::shared_ptr<const void> storage_;
 };
 
-// Brotli decompression in 4,096-byte blocks into a buffer that starts at the
-// compressed size and grows as needed. Nothing on a corrupt or cut stream.
-std::optional<std::string> brotli_decompress(std::string_view compressed);
+// Brotli decompression into a buffer of exactly `size` bytes. Nothing on a
+// corrupt or cut stream, on bytes after its end, or when it does not
+// decompress to exactly `size` bytes.
+std::optional<std::string> brotli_decompress(std::string_view compressed, std::size_t size);
 std::string brotli_compress(std::string_view bytes, int quality = 11);
 
 // The table generated from the page's build. Defined only in programs that

@@ -1,7 +1,5 @@
 #include "core/page/page_path.h"
 
-#include <vector>
-
 namespace tessery {
 
 std::string page_lookup_key(std::string_view path) {
@@ -11,19 +9,20 @@ std::string page_lookup_key(std::string_view path) {
     prefix = std::string(path.substr(0, 2)) + "/";
     path.remove_prefix(2);
   }
-  std::vector<std::string_view> segments;
+  std::string key = prefix;
+  key.reserve(prefix.size() + path.size());
+  bool first = true;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/' || path[i] == '\\') {
       std::string_view seg = path.substr(start, i - start);
-      if (!seg.empty() && seg != ".") segments.push_back(seg);
+      if (!seg.empty() && seg != ".") {
+        if (!first) key.push_back('/');
+        key.append(seg);
+        first = false;
+      }
       start = i + 1;
     }
-  }
-  std::string key = prefix;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i) key.push_back('/');
-    key.append(segments[i]);
   }
   return key;
 }
