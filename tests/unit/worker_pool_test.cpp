@@ -21,11 +21,11 @@ TEST(WorkerPool, RunsEverySpawnedTaskOnce) {
   std::condition_variable cv;
   constexpr int kTasks = 1000;
   for (int i = 0; i < kTasks; ++i) {
+    // The count changes under the lock, so the waiting test cannot see the
+    // last task done and destroy the condition while it is still notifying.
     auto task = [&] {
-      if (++done == kTasks) {
-        std::lock_guard lock(m);
-        cv.notify_all();
-      }
+      std::lock_guard lock(m);
+      if (++done == kTasks) cv.notify_all();
     };
     if (i % 2)
       pool.spawn(task);
