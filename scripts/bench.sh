@@ -28,11 +28,12 @@ host page serving|$build/bench/host_page_serving_bench|$build/bench/host_page_se
 host start-up to document loaded|$build/bench/host_startup_bench|$xvfb $build/bench/host_startup_bench $build/bench/host_startup_probe $build/bench/host_minimal_window
 host file write|$build/bench/ops_fs_write_bench|$build/bench/ops_fs_write_bench
 host permission decision|$build/bench/permissions_authority_bench|$build/bench/permissions_authority_bench
-page in Node|bench/page/model_tree.bench.ts|npx vitest bench --config page/vite.config.ts --dir bench/page --run
+page tree operations|bench/page/model_tree_results.mjs|node bench/page/model_tree_results.mjs
+page board-file save in Node|bench/page/boardfile_save.bench.ts|npx vitest bench --config page/vite.config.ts --dir bench/page --run boardfile_save
 page drag in Chromium|bench/page/drag_move/vitest.config.ts|npx vitest run --config bench/page/drag_move/vitest.config.ts
 page keystroke in Chromium|bench/page/view_keystroke/vitest.config.ts|npx vitest run --config bench/page/view_keystroke/vitest.config.ts
 program start-up and memory|bench/e2e/boardfile_startup.mjs|$xvfb node bench/e2e/boardfile_startup.mjs $build/tessery $build/bench/host_minimal_window
-program typing|bench/e2e/board_typing.mjs|$xvfb node bench/e2e/board_typing.mjs $build/tessery
+program typing|bench/e2e/board_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts
 program command round trip|bench/bridge_roundtrip_bench.sh|bench/bridge_roundtrip_bench.sh $build/tessery
 "
 
