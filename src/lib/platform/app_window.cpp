@@ -8,6 +8,7 @@
 #include "core/command.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
+#include "platform/gobject_ptr.h"
 
 namespace tessery::platform {
 namespace {
@@ -122,11 +123,10 @@ void on_scale(GObject* object, GParamSpec*, gpointer data) {
 
 bool prefers_dark(GtkSettings* settings) {
   gboolean dark = FALSE;
-  gchar* theme = nullptr;
+  g_autofree gchar* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
                nullptr);
   std::string name = theme ? theme : "";
-  g_free(theme);
   return dark || name.ends_with("-dark") || name.ends_with(":dark");
 }
 
@@ -247,14 +247,11 @@ void on_drag_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelec
     // Paths stay the system's bytes here; they become text (U+FFFD for what
     // is not UTF-8) only where they are written into the page's JSON.
     drag.paths = nlohmann::json::array();
-    gchar** uris = gtk_selection_data_get_uris(selection);
+    g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
     for (gchar** u = uris; u && *u; ++u) {
-      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-        drag.paths.push_back(std::string(path));
-        g_free(path);
-      }
+      g_autofree gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+      if (path) drag.paths.push_back(std::string(path));
     }
-    g_strfreev(uris);
     if (drag.dropping) {
       report_drop(hooks, context, time);
     } else if (!drag.entered) {
@@ -360,10 +357,9 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     if (hooks->window->is_destroyed()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
+    g_autofree gchar* text = jsc_value_to_string(value);
     const gchar* uri = webkit_web_view_get_uri(hooks->window->view());
     std::string message = text ? text : "";
-    g_free(text);
     // The engine names no sending frame, so the document is the view's.
     hooks->events->script_message(hooks->window->label(), uri ? uri : "", message);
   });
@@ -392,28 +388,28 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
                                                         WebKitWebContext* context) {
   bool automation = automation_requested();
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const std::string& script : spec.startup_scripts) {
-    WebKitUserScript* user_script =
+    g_autoptr(WebKitUserScript) user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_add_script(content.get(), user_script);
   }
-  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+  webkit_user_content_manager_register_script_message_handler(content.get(), "ipc");
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_enable_javascript(settings, spec.javascript_enabled);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-  if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  webkit_settings_set_enable_javascript(settings.get(), spec.javascript_enabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
+  if (spec.user_agent) webkit_settings_set_user_agent(settings.get(), spec.user_agent->c_str());
 
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
-      settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-  g_object_unref(content);
-  g_object_unref(settings);
+  // The view takes references of its own to the content manager and the
+  // settings; ours go at the end of this function.
+  GtkWidget* view_widget =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              content.get(), "settings", settings.get(),
+                              "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
 
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -425,12 +421,11 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
   gtk_window_set_keep_above(window, spec.always_on_top);
   if (spec.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (!spec.icon_rgba.empty()) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
         spec.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon_width),
         static_cast<int>(spec.icon_height), static_cast<int>(spec.icon_width * 4), nullptr,
-        nullptr);
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
+        nullptr));
+    gtk_window_set_icon(window, pixbuf.get());
   }
   gtk_container_add(GTK_CONTAINER(window), view_widget);
 

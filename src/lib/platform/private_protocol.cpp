@@ -11,10 +11,9 @@ namespace tessery::platform {
 namespace {
 
 void finish(WebKitURISchemeRequest* request, ProtocolResponse response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), response.body.size());
   GObjectPtr<GInputStream> stream =
       GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> answer = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
   std::string phrase = reason_phrase(response.status);
@@ -46,9 +45,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
         },
         &req.headers);
   }
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
-    auto body = read_request_body(stream);
-    g_object_unref(stream);
+  // The body stream comes with a reference of ours ("transfer full").
+  if (auto stream =
+          GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request))) {
+    auto body = read_request_body(stream.get());
     if (!body) {
       // A body cut short must not pass for a whole one.
       ProtocolResponse failed{500, {}, body.error().message};
@@ -94,12 +94,11 @@ Result<std::string> read_request_body(GInputStream* stream) {
   std::string body;
   char chunk[16384];
   for (;;) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
     if (n < 0) {
       std::string text = "failed to read the request body: ";
       text += error ? error->message : "unknown error";
-      g_clear_error(&error);
       return make_error(text);
     }
     if (n == 0) return body;
