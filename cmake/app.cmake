@@ -1,5 +1,7 @@
 # The application above the core: the app layer (no toolkit code), the
-# platform layer (GTK, WebKitGTK, GLib) and the executable.
+# platform layer (GTK, WebKitGTK, GLib) and the executable that joins them.
+# The platform layer sees the core only: it talks to the application through
+# the core's shell interface.
 
 file(GLOB TESSERY_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/app/*.cpp)
 add_library(tessery_app STATIC ${TESSERY_APP_SOURCES})
@@ -7,10 +9,10 @@ target_link_libraries(tessery_app PUBLIC tessery_context)
 
 file(GLOB TESSERY_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/platform/*.cpp)
 add_library(tessery_platform STATIC ${TESSERY_PLATFORM_SOURCES})
-target_link_libraries(tessery_platform PUBLIC tessery_app PkgConfig::GTK PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
+target_link_libraries(tessery_platform PUBLIC tessery_core PkgConfig::GTK PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
 
 add_executable(tessery ${PROJECT_SOURCE_DIR}/src/main.cpp ${PROJECT_SOURCE_DIR}/src/lib/run.cpp)
-target_link_libraries(tessery PRIVATE tessery_platform tessery_page_files)
+target_link_libraries(tessery PRIVATE tessery_app tessery_platform tessery_page_files)
 
 # Desktop integration: the program, its desktop entry, its metainfo for
 # software centres and its hicolor icons.

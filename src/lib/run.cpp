@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/shell_events.h"
 #include "app/startup.h"
+#include "core/fs/file_system.h"
 #include "core/page/page_file_table.h"
+#include "core/worker_pool.h"
 #include "platform/app_window.h"
 #include "platform/board_claim.h"
 #include "platform/browser_context.h"
@@ -27,6 +30,7 @@ namespace {
 
 struct Startup {
   std::shared_ptr<AppState> state;
+  std::shared_ptr<ShellEvents> events;
   bool runtime_installed = false;
   bool done = false;
 };
@@ -34,23 +38,24 @@ struct Startup {
 Result<void> create_windows(Startup& startup) {
   AppState& state = *startup.state;
   WebKitWebContext* context = nullptr;  // one for the process, never released
-  for (const WindowConfig& config : state.context().config.app.windows) {
-    if (!config.create) continue;
+  for (const WindowSpec& spec : windows_to_create(state)) {
     if (!startup.runtime_installed) {
       platform::show_missing_runtime_dialog();
       return make_error("the WebKitGTK runtime is not installed");
     }
     if (!context) {
       // A driver's session takes over the view of the first window.
-      std::string first = config.label;
-      context = platform::create_browser_context(startup.state, [&state, first] {
-        auto window =
-            std::dynamic_pointer_cast<platform::GtkHostWindow>(state.windows().find(first));
-        return window ? window->view() : nullptr;
-      });
+      std::string first = spec.label;
+      context = platform::create_browser_context(
+          state.context().config.identifier, state.context().page_files, startup.events,
+          [&state, first] {
+            auto window =
+                std::dynamic_pointer_cast<platform::GtkHostWindow>(state.windows().find(first));
+            return window ? window->view() : nullptr;
+          });
     }
     Result<std::shared_ptr<platform::GtkHostWindow>> window =
-        platform::build_app_window(startup.state, config, context);
+        platform::build_app_window(startup.events, spec, context);
     if (!window) return window.error();
   }
   return {};
@@ -70,9 +75,13 @@ gboolean on_loop_started(gpointer data) {
 }  // namespace
 
 void run(int argc, char** argv) {
-  auto main_thread = std::make_shared<platform::GtkMainThread>();
-  install_desktop_launcher(platform::make_gio_launcher());
-  Result<std::shared_ptr<AppState>> prepared = prepare_app(compiled_page_files(), main_thread);
+  AppServices services;
+  services.main_thread = std::make_shared<platform::GtkMainThread>();
+  services.launcher = platform::make_gio_launcher();
+  services.fs = &FileSystem::real();
+  services.pool = &WorkerPool::shared();
+  Result<std::shared_ptr<AppState>> prepared =
+      prepare_app(compiled_page_files(), std::move(services));
   if (!prepared) fail(prepared.error().message);
   std::shared_ptr<AppState> state = std::move(*prepared);
 
@@ -84,7 +93,7 @@ void run(int argc, char** argv) {
   // running window and ends here, before it makes a window of its own.
   if (platform::claim_board(state->context().config.identifier,
                             [state](const std::string& startup_id) {
-                              platform::raise_windows(*state, startup_id);
+                              platform::raise_windows(state->windows(), startup_id);
                             }) == platform::BoardClaim::kOwnedElsewhere) {
     std::exit(0);
   }
@@ -95,24 +104,7 @@ void run(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) {
     fail("failed to run the application: cannot open the display");
   }
-  Startup startup{state, platform::engine_runtime_present()};
-
-  state->script_runner = [weak = std::weak_ptr<AppState>(state)](const std::string& label,
-                                                                 const std::string& script) {
-    auto state = weak.lock();
-    if (!state) return;
-    auto window = std::dynamic_pointer_cast<platform::GtkHostWindow>(state->windows().find(label));
-    if (!window || window->is_destroyed()) return;
-    // Nothing reads the result. Cancelled once sent, the call still runs in
-    // the page, but its answer is dropped unread: reading it would make this
-    // process start a script engine of its own.
-    GCancellable* unread = g_cancellable_new();
-    webkit_web_view_evaluate_javascript(window->view(), script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        unread, nullptr, nullptr);
-    g_cancellable_cancel(unread);
-    g_object_unref(unread);
-  };
+  Startup startup{state, make_shell_events(state), platform::engine_runtime_present()};
 
   std::vector<std::string> arguments(argv, argv + argc);
   if (auto r = finish_app_setup(*state, std::move(arguments)); !r) fail(r.error().message);

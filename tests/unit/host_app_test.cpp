@@ -3,13 +3,16 @@
 #include <set>
 #include <thread>
 
-#include "app/app_builder.h"
 #include "app/app_state.h"
 #include "app/context_thread.h"
-#include "app/invoke_key.h"
 #include "app/ipc_fallback.h"
+#include "app/shell_events.h"
 #include "app/startup.h"
+#include "core/bridge/invoke_key.h"
+#include "core/events/listener_registry.h"
 #include "core/group_registry.h"
+#include "core/page/page_serving.h"
+#include "core/window_group/close_road.h"
 #include "core/z85.h"
 
 namespace tessery {
@@ -39,17 +42,6 @@ class CountingGroup final : public OperationGroup {
   int tag_;
   std::string script_;
 };
-
-TEST(AppBuilderGroups, ASecondRegistrationReplacesTheFirstAtTheEnd) {
-  AppBuilder builder;
-  builder.register_group(std::make_shared<CountingGroup>("opener", 1));
-  builder.register_group(std::make_shared<CountingGroup>("fs", 2));
-  builder.register_group(std::make_shared<CountingGroup>("opener", 3));
-  ASSERT_EQ(builder.groups.size(), 2u);
-  EXPECT_EQ(builder.groups[0]->name(), "fs");
-  EXPECT_EQ(builder.groups[1]->name(), "opener");
-  EXPECT_EQ(static_cast<CountingGroup&>(*builder.groups[1]).tag(), 3);
-}
 
 TEST(GroupRegistry, ReplacesByNameAndInitialisesEachGroupOnce) {
   GroupRegistry registry;
@@ -143,17 +135,132 @@ TEST(ThreadName, KeepsTheWholeNameInOurRecord) {
   EXPECT_EQ(seen, kContextThreadName);
 }
 
+AppServices inline_services() {
+  AppServices services;
+  services.main_thread = std::make_shared<InlineMainThread>();
+  services.fs = &FileSystem::real();
+  services.pool = &WorkerPool::shared();
+  return services;
+}
+
 TEST(StartUp, RegistersPageGroupsThenBuiltInsThenTheChannelGroup) {
   Result<std::shared_ptr<AppState>> state =
-      prepare_app(PageFileTable::compress({}), std::make_shared<InlineMainThread>());
+      prepare_app(PageFileTable::compress({}), inline_services());
   ASSERT_TRUE(state.ok()) << state.error().message;
+  EXPECT_EQ((*state)->groups().names(), (std::vector<std::string>{"opener", "fs"}));
   ASSERT_TRUE(finish_app_setup(**state, {"tessery", "--automation"}).ok());
   EXPECT_EQ((*state)->groups().names(),
             (std::vector<std::string>{"opener", "fs", "path", "event", "window", "webview", "app",
                                       "resources", "image", "menu", "__HOST_CHANNEL__"}));
   EXPECT_EQ((*state)->invoke_key().size(), 20u);
-  EXPECT_EQ((*state)->values().get<CommandLine>()->arguments.size(), 2u);
-  EXPECT_TRUE((*state)->ipc_handler) << "the command protocol always has a handler";
+  EXPECT_EQ((*state)->arguments().size(), 2u);
+  EXPECT_TRUE((*state)->bridge()) << "the bridge is attached at the end of the set-up";
+}
+
+// A window that keeps the scripts it was asked to run.
+class ScriptWindow final : public HostWindow {
+ public:
+  explicit ScriptWindow(std::string label) : label_(std::move(label)) {}
+  std::string label() const override { return label_; }
+  void set_always_on_top(bool) override {}
+  bool is_always_on_top() const override { return false; }
+  void destroy() override { destroyed_ = true; }
+  bool is_destroyed() const override { return destroyed_; }
+  void evaluate_script(const std::string& script) override { scripts.push_back(script); }
+
+  std::vector<std::string> scripts;
+
+ private:
+  std::string label_;
+  bool destroyed_ = false;
+};
+
+class ShellEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Result<std::shared_ptr<AppState>> prepared =
+        prepare_app(PageFileTable::compress({}), inline_services());
+    ASSERT_TRUE(prepared.ok()) << prepared.error().message;
+    state = std::move(*prepared);
+    events = make_shell_events(state);
+  }
+
+  ProtocolResponse post_command() {
+    ProtocolResponse answer;
+    events->command_request(ProtocolRequest{"POST", "ipc://localhost/greet", {}, "{}"},
+                            Responder([&](ProtocolResponse r) { answer = std::move(r); }));
+    return answer;
+  }
+
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<ShellEvents> events;
+};
+
+TEST_F(ShellEventsTest, WindowsJoinAndLeaveTheRegistryAndScriptsReachOnlyLiveOnes) {
+  auto main = std::make_shared<ScriptWindow>("main");
+  auto other = std::make_shared<ScriptWindow>("other");
+  events->window_created(main);
+  events->window_created(other);
+  EXPECT_EQ(state->windows().labels(), (std::vector<std::string>{"main", "other"}));
+
+  state->evaluate_script("main", "a();");
+  state->evaluate_script("gone", "b();");
+  EXPECT_EQ(main->scripts, (std::vector<std::string>{"a();"}));
+  EXPECT_TRUE(other->scripts.empty());
+
+  other->destroy();
+  state->evaluate_script("other", "c();");
+  EXPECT_TRUE(other->scripts.empty()) << "a destroyed window runs nothing";
+  EXPECT_EQ(events->window_destroyed("other"), 1u);
+  EXPECT_EQ(events->window_destroyed("main"), 0u);
+  EXPECT_EQ(state->windows().size(), 0u);
+}
+
+TEST_F(ShellEventsTest, ACloseListenerHoldsTheWindowUntilItsDocumentIsGone) {
+  auto main = std::make_shared<ScriptWindow>("main");
+  events->window_created(main);
+  EXPECT_FALSE(events->keep_open_on_close("main"));
+
+  const std::string close_event(kCloseRequestedEvent);
+  auto listen = [&] {
+    state->listeners()->add(close_event, "main", {next_listener_id(), EventTarget::window("main")});
+  };
+  listen();
+  EXPECT_TRUE(events->keep_open_on_close("main"));
+  EXPECT_FALSE(events->keep_open_on_close("other"));
+  events->close_requested("main");
+  ASSERT_EQ(main->scripts.size(), 1u) << "the notice goes to the listening view";
+  EXPECT_NE(main->scripts[0].find(close_event), std::string::npos) << main->scripts[0];
+
+  events->document_committed("main");
+  EXPECT_FALSE(events->keep_open_on_close("main")) << "a new document listens to nothing";
+  listen();
+  events->web_process_gone("main");
+  EXPECT_FALSE(events->keep_open_on_close("main")) << "a gone document listens to nothing";
+}
+
+TEST_F(ShellEventsTest, CommandRequestsReachTheBridgeOnceItIsAttached) {
+  ProtocolResponse before = post_command();
+  EXPECT_EQ(before.status, 500);
+  EXPECT_EQ(before.body, "no command bridge is attached");
+
+  ASSERT_TRUE(finish_app_setup(*state, {}).ok());
+  ProtocolResponse without_view = post_command();
+  EXPECT_EQ(without_view.status, 500);
+  EXPECT_EQ(without_view.body, "failed to acquire webview reference");
+}
+
+TEST_F(ShellEventsTest, TheConfiguredWindowComesWithThePageAndTheStartUpScripts) {
+  ASSERT_TRUE(finish_app_setup(*state, {}).ok());
+  std::vector<WindowSpec> specs = windows_to_create(*state);
+  ASSERT_EQ(specs.size(), 1u);
+  const WindowSpec& spec = specs[0];
+  EXPECT_EQ(spec.label, "main");
+  EXPECT_FALSE(spec.title.empty());
+  EXPECT_TRUE(spec.page_url.starts_with(std::string(kPageOrigin) + "/")) << spec.page_url;
+  EXPECT_EQ(spec.startup_scripts, state->startup_scripts());
+  EXPECT_EQ(spec.icon_rgba.size(), std::size_t{spec.icon_width} * spec.icon_height * 4);
+  EXPECT_FALSE(spec.icon_rgba.empty());
 }
 
 TEST(IpcWithoutBridge, AnswersCorsAndRefusesCommands) {

@@ -2,14 +2,13 @@
 
 namespace tessery {
 
-AppState::AppState(AppBuilder builder, AppContext context, std::shared_ptr<MainThread> main_thread)
-    : command_handler(std::move(builder.command_handler)),
-      context_(std::move(context)),
-      main_thread_(std::move(main_thread)),
-      invoke_key_(std::move(builder.invoke_key)),
-      bridge_scripts_(std::move(builder.bridge_scripts)) {
-  for (auto& group : builder.groups) groups_.add(std::move(group));
-}
+AppState::AppState(std::string invoke_key, std::vector<std::string> bridge_scripts,
+                   CommandHandler command_handler, AppContext context, AppServices services)
+    : context_(std::move(context)),
+      services_(std::move(services)),
+      invoke_key_(std::move(invoke_key)),
+      bridge_scripts_(std::move(bridge_scripts)),
+      command_handler_(std::move(command_handler)) {}
 
 std::vector<std::string> AppState::startup_scripts() const {
   std::vector<std::string> scripts = bridge_scripts_;
@@ -18,8 +17,9 @@ std::vector<std::string> AppState::startup_scripts() const {
 }
 
 void AppState::evaluate_script(const std::string& view_label, std::string script) {
-  main_thread_->post([this, view_label, script = std::move(script)] {
-    if (script_runner) script_runner(view_label, script);
+  main_thread().post([this, view_label, script = std::move(script)] {
+    auto window = windows_.find(view_label);
+    if (window && !window->is_destroyed()) window->evaluate_script(script);
   });
 }
 

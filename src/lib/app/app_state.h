@@ -1,6 +1,7 @@
 // The one shared application state the host runs from after start-up. Made
-// once from the builder and the context; shared by reference counting
-// between the main thread, tasks and operation groups.
+// once from the invoke key, the context and the services it is given;
+// shared by reference counting between the main thread, tasks and operation
+// groups.
 #pragma once
 
 #include <functional>
@@ -8,31 +9,69 @@
 #include <string>
 #include <vector>
 
-#include "app/app_builder.h"
-#include "app/typed_values.h"
 #include "context/app_context.h"
+#include "core/bridge/command_bridge.h"
+#include "core/command.h"
+#include "core/events/listener_registry.h"
+#include "core/fs/file_system.h"
 #include "core/group_registry.h"
 #include "core/host_window.h"
 #include "core/main_thread.h"
-#include "core/protocol.h"
+#include "core/opener/launcher.h"
+#include "core/worker_pool.h"
 
 namespace tessery {
 
-// A text that the page sent over the view's string-message channel.
-using ScriptMessageHandler = std::function<void(
-    const std::string& view_label, const std::string& document_url, const std::string& text)>;
+// The host's handler of bare commands: returns whether it took the command.
+using CommandHandler = std::function<bool(CommandCall&)>;
+
+// What the application is handed rather than reaching for: the main loop,
+// the desktop's launcher, the file system and the worker pool. The file
+// system and the pool outlive the state.
+struct AppServices {
+  std::shared_ptr<MainThread> main_thread;
+  std::shared_ptr<Launcher> launcher;  // null: the opener's hand-overs fail
+  FileSystem* fs = nullptr;
+  WorkerPool* pool = nullptr;
+};
 
 class AppState {
  public:
-  AppState(AppBuilder builder, AppContext context, std::shared_ptr<MainThread> main_thread);
+  // `bridge_scripts` are the command bridge's start-up scripts with the key
+  // written in. REQUIRES: services.main_thread, fs and pool set.
+  AppState(std::string invoke_key, std::vector<std::string> bridge_scripts,
+           CommandHandler command_handler, AppContext context, AppServices services);
 
   const AppContext& context() const { return context_; }
+  // Never written anywhere but into the bridge scripts.
   const std::string& invoke_key() const { return invoke_key_; }
-  MainThread& main_thread() const { return *main_thread_; }
+  MainThread& main_thread() const { return *services_.main_thread; }
+  const std::shared_ptr<Launcher>& launcher() const { return services_.launcher; }
+  FileSystem& fs() const { return *services_.fs; }
+  WorkerPool& pool() const { return *services_.pool; }
 
   GroupRegistry& groups() { return groups_; }
+  const GroupRegistry& groups() const { return groups_; }
   WindowRegistry& windows() { return windows_; }
-  TypedValues& values() { return values_; }
+  // The page's event listeners, shared by the event group and the window
+  // events. Callable from any thread.
+  const std::shared_ptr<ListenerRegistry>& listeners() const { return listeners_; }
+
+  // The host's handler of bare commands; an empty one declines everything.
+  // Main thread only.
+  bool handle_bare_command(CommandCall& call) const {
+    return command_handler_ && command_handler_(call);
+  }
+
+  // The command line as read at start-up; nothing reads it.
+  const std::vector<std::string>& arguments() const { return arguments_; }
+  // Set once during start-up, before the loop runs.
+  void set_arguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+
+  // The command bridge, attached last during start-up (before the loop
+  // runs); null until then. Read on the main thread.
+  const std::shared_ptr<const CommandBridge>& bridge() const { return bridge_; }
+  void attach_bridge(std::shared_ptr<const CommandBridge> bridge) { bridge_ = std::move(bridge); }
 
   // The scripts injected at the start of every document, in order: the
   // bridge's, then each registered group's init script in registry order.
@@ -43,41 +82,17 @@ class AppState {
   // by then is skipped.
   void evaluate_script(const std::string& view_label, std::string script);
 
-  // Slots. They are filled during start-up, before the loop runs, and called
-  // on the main thread only.
-
-  // The host's handler of bare commands; by default it declines everything.
-  CommandHandler command_handler;
-  // The handler of the command protocol `ipc`.
-  ProtocolHandler ipc_handler;
-  // Texts posted with window.webkit.messageHandlers.ipc.postMessage.
-  ScriptMessageHandler script_message_handler;
-  // Asked on every close request: keep the window open? Default: no.
-  std::function<bool(const std::string& window_label)> keep_open_on_close = [](const std::string&) {
-    return false;
-  };
-  // Called after the keep-open test on every close request, whether or not
-  // the window stays.
-  std::function<void(const std::string& window_label)> on_close_requested = [](const std::string&) {
-  };
-  // Every other window event.
-  std::function<void(const WindowEvent&)> on_window_event = [](const WindowEvent&) {};
-  // The view shows a new document, or its document is gone (its web process
-  // ended): what the old document set up in the host no longer counts.
-  std::function<void(const std::string& view_label)> on_document_changed = [](const std::string&) {
-  };
-
-  // Set by the platform layer when a view exists: evaluates on the main thread.
-  std::function<void(const std::string& view_label, const std::string& script)> script_runner;
-
  private:
   AppContext context_;
-  std::shared_ptr<MainThread> main_thread_;
+  AppServices services_;
   std::string invoke_key_;
   std::vector<std::string> bridge_scripts_;
+  CommandHandler command_handler_;
   GroupRegistry groups_;
   WindowRegistry windows_;
-  TypedValues values_;
+  std::shared_ptr<ListenerRegistry> listeners_ = std::make_shared<ListenerRegistry>();
+  std::vector<std::string> arguments_;
+  std::shared_ptr<const CommandBridge> bridge_;
 };
 
 }  // namespace tessery

@@ -9,12 +9,6 @@
 #include "core/permissions/command_authority.h"
 
 namespace tessery {
-namespace {
-
-// The one window and its one view share this label.
-constexpr const char* kMainLabel = "main";
-
-}  // namespace
 
 std::vector<std::string> make_bridge_scripts(const std::string& invoke_key) {
   return bridge_init_scripts(invoke_key, kMainLabel, kMainLabel);
@@ -25,7 +19,7 @@ CommandHandler make_command_dispatcher() {
 }
 
 void wire_bridge(AppState& state) {
-  // The bridge lives in the state's slots, so the state outlives it.
+  // The state holds the bridge, so it outlives it.
   CommandBridge::Services services;
   services.invoke_key = state.invoke_key();
   services.is_local_origin = [](std::string_view url) { return is_local_origin(url); };
@@ -56,21 +50,12 @@ void wire_bridge(AppState& state) {
     return found && found->handle(operation, call);
   };
   services.command_handler = [&state](CommandCall& call) {
-    return state.command_handler && state.command_handler(call);
+    return state.handle_bare_command(call);
   };
   services.evaluate = [&state](const std::string& webview, std::string script) {
     state.evaluate_script(webview, std::move(script));
   };
-  auto bridge = std::make_shared<const CommandBridge>(std::move(services));
-
-  // The protocol road does not say which view sent a request; the only view
-  // is the one of the window `main`.
-  state.ipc_handler = [bridge](ProtocolRequest request, Responder responder) {
-    bridge->handle_ipc_request(kMainLabel, std::move(request), std::move(responder));
-  };
-  state.script_message_handler =
-      [bridge](const std::string& webview, const std::string& document_url,
-               const std::string& text) { bridge->handle_message(webview, document_url, text); };
+  state.attach_bridge(std::make_shared<const CommandBridge>(std::move(services)));
 }
 
 }  // namespace tessery

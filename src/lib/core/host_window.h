@@ -44,11 +44,14 @@ class HostWindow {
   // Asks the window to close as its close button does (the close road runs).
   virtual void request_close() {}
   virtual WindowFacts facts() const { return {}; }
+  // Runs `script` in the page of the window's view, without waiting for it
+  // and without its result. Does nothing once the window is destroyed.
+  virtual void evaluate_script(const std::string& script) { (void)script; }
 };
 
-// What happened to a window, reported to the application's window-event slot
-// on the main thread. Close requests do not travel here: they take the close
-// road (keep-open test, then the close-requested notice).
+// What happened to a window, reported by the shell (see ShellEvents) on the
+// main thread. Close requests do not travel here: they take the close road
+// (keep-open test, then the close-requested notice).
 struct WindowEvent {
   enum class Kind {
     Resized,             // payload {"width", "height"}: inner size in device pixels

@@ -6,9 +6,9 @@
 
 #include "core/callback_boundary.h"
 #include "core/command.h"
-#include "core/page/page_serving.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
+#include "platform/gobject_ptr.h"
 
 namespace tessery::platform {
 namespace {
@@ -27,7 +27,7 @@ struct ForeignDrag {
 // What the window's signal handlers share. Owned by the GtkWindow (freed
 // when it is finalised, after every handler has run for the last time).
 struct WindowHooks {
-  std::shared_ptr<AppState> state;
+  std::shared_ptr<ShellEvents> events;
   std::shared_ptr<GtkHostWindow> window;
   std::string page;  // the page's address, loaded again when its web process ends
   int width = -1, height = -1, x = 0, y = 0;
@@ -43,7 +43,7 @@ struct WindowHooks {
 };
 
 void emit(WindowHooks* hooks, WindowEvent::Kind kind, nlohmann::json payload = nullptr) {
-  hooks->state->on_window_event(WindowEvent{hooks->window->label(), kind, std::move(payload)});
+  hooks->events->window_event(WindowEvent{hooks->window->label(), kind, std::move(payload)});
 }
 
 // Every handler below is called from the toolkit's C code, which an
@@ -57,8 +57,8 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     // window: it would never destroy it.
     WebKitWebView* view = hooks->window->view();
     bool can_answer = view && webkit_web_view_get_is_web_process_responsive(view);
-    bool keep_open = can_answer && hooks->state->keep_open_on_close(label);
-    hooks->state->on_close_requested(label);
+    bool keep_open = can_answer && hooks->events->keep_open_on_close(label);
+    hooks->events->close_requested(label);
     hooks->close_held = hooks->close_held || keep_open;
     return keep_open ? TRUE : FALSE;
   });
@@ -69,9 +69,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     auto* hooks = static_cast<WindowHooks*>(data);
     if (hooks->window->is_destroyed()) return;
     hooks->window->forget_widgets();
-    std::size_t left = hooks->state->windows().remove(hooks->window->label());
-    emit(hooks, WindowEvent::Kind::Destroyed);
-    if (left == 0) end_event_loop(0);
+    if (hooks->events->window_destroyed(hooks->window->label()) == 0) end_event_loop(0);
   });
 }
 
@@ -125,11 +123,10 @@ void on_scale(GObject* object, GParamSpec*, gpointer data) {
 
 bool prefers_dark(GtkSettings* settings) {
   gboolean dark = FALSE;
-  gchar* theme = nullptr;
+  g_autofree gchar* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
                nullptr);
   std::string name = theme ? theme : "";
-  g_free(theme);
   return dark || name.ends_with("-dark") || name.ends_with(":dark");
 }
 
@@ -250,14 +247,11 @@ void on_drag_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelec
     // Paths stay the system's bytes here; they become text (U+FFFD for what
     // is not UTF-8) only where they are written into the page's JSON.
     drag.paths = nlohmann::json::array();
-    gchar** uris = gtk_selection_data_get_uris(selection);
+    g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
     for (gchar** u = uris; u && *u; ++u) {
-      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-        drag.paths.push_back(std::string(path));
-        g_free(path);
-      }
+      g_autofree gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+      if (path) drag.paths.push_back(std::string(path));
     }
-    g_strfreev(uris);
     if (drag.dropping) {
       report_drop(hooks, context, time);
     } else if (!drag.entered) {
@@ -330,7 +324,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   at_callback_boundary("a page load", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
-    hooks->state->on_document_changed(hooks->window->label());
+    hooks->events->document_committed(hooks->window->label());
     close_if_held(hooks);
   });
 }
@@ -341,7 +335,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
   at_callback_boundary("the end of the page's web process", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
-    hooks->state->on_document_changed(hooks->window->label());
+    hooks->events->web_process_gone(hooks->window->label());
     if (close_if_held(hooks) || hooks->window->is_destroyed()) return;
     webkit_web_view_load_uri(view, hooks->page.c_str());
   });
@@ -360,15 +354,14 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   at_callback_boundary("a message of the page", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
-    if (!hooks->state->script_message_handler || hooks->window->is_destroyed()) return;
+    if (hooks->window->is_destroyed()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
+    g_autofree gchar* text = jsc_value_to_string(value);
     const gchar* uri = webkit_web_view_get_uri(hooks->window->view());
     std::string message = text ? text : "";
-    g_free(text);
     // The engine names no sending frame, so the document is the view's.
-    hooks->state->script_message_handler(hooks->window->label(), uri ? uri : "", message);
+    hooks->events->script_message(hooks->window->label(), uri ? uri : "", message);
   });
 }
 
@@ -376,14 +369,6 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 void on_view_close(WebKitWebView*, gpointer data) {
   at_callback_boundary("closing the view",
                        [&] { static_cast<WindowHooks*>(data)->window->destroy(); });
-}
-
-std::string page_url(const WindowConfig& config) {
-  if (config.url.kind == WindowUrl::Kind::External) return config.url.value;
-  const std::string& path = config.url.value;
-  std::string url(kPageOrigin);
-  if (!path.starts_with("/")) url += '/';
-  return url + path;
 }
 
 }  // namespace
@@ -398,58 +383,57 @@ void GtkHostWindow::destroy() {
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState> state,
-                                                        const WindowConfig& config,
+Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEvents> events,
+                                                        const WindowSpec& spec,
                                                         WebKitWebContext* context) {
   bool automation = automation_requested();
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const std::string& script : state->startup_scripts()) {
-    WebKitUserScript* user_script =
+  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  for (const std::string& script : spec.startup_scripts) {
+    g_autoptr(WebKitUserScript) user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_add_script(content.get(), user_script);
   }
-  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+  webkit_user_content_manager_register_script_message_handler(content.get(), "ipc");
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-  if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  webkit_settings_set_enable_javascript(settings.get(), spec.javascript_enabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
+  if (spec.user_agent) webkit_settings_set_user_agent(settings.get(), spec.user_agent->c_str());
 
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
-      settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-  g_object_unref(content);
-  g_object_unref(settings);
+  // The view takes references of its own to the content manager and the
+  // settings; ours go at the end of this function.
+  GtkWidget* view_widget =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              content.get(), "settings", settings.get(),
+                              "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
 
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_widget);
-  gtk_window_set_title(window, config.title.c_str());
-  gtk_window_set_default_size(window, static_cast<int>(config.width),
-                              static_cast<int>(config.height));
-  gtk_window_set_resizable(window, config.resizable);
-  gtk_window_set_decorated(window, config.decorations);
-  gtk_window_set_keep_above(window, config.always_on_top);
-  if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  if (const auto& icon = state->context().default_window_icon) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
-        icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-        static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr);
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_default_size(window, spec.width, spec.height);
+  gtk_window_set_resizable(window, spec.resizable);
+  gtk_window_set_decorated(window, spec.decorations);
+  gtk_window_set_keep_above(window, spec.always_on_top);
+  if (spec.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (!spec.icon_rgba.empty()) {
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+        spec.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon_width),
+        static_cast<int>(spec.icon_height), static_cast<int>(spec.icon_width * 4), nullptr,
+        nullptr));
+    gtk_window_set_icon(window, pixbuf.get());
   }
   gtk_container_add(GTK_CONTAINER(window), view_widget);
 
-  auto host_window = std::make_shared<GtkHostWindow>(config.label, window, view);
+  auto host_window = std::make_shared<GtkHostWindow>(spec.label, window, view);
   auto* hooks = new WindowHooks();
-  hooks->state = state;
+  hooks->events = events;
   hooks->window = host_window;
-  hooks->page = page_url(config);
+  hooks->page = spec.page_url;
   g_object_set_data_full(G_OBJECT(window), "tessery-window-hooks", hooks,
                          [](gpointer data) { delete static_cast<WindowHooks*>(data); });
 
@@ -464,7 +448,7 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState
        {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
     g_signal_connect_object(gtk_settings, signal, G_CALLBACK(on_theme), window, G_CONNECT_SWAPPED);
   }
-  if (config.drag_drop_enabled) {
+  if (spec.drag_drop_enabled) {
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), hooks);
     g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), hooks);
     g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), hooks);
@@ -480,13 +464,24 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState
                    G_CALLBACK(on_script_message), hooks);
   if (automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), hooks);
 
-  state->windows().add(host_window);
+  events->window_created(host_window);
   webkit_web_view_load_uri(view, hooks->page.c_str());
-  if (config.visible) {
+  if (spec.visible) {
     gtk_widget_show_all(window_widget);
-    if (config.focus) gtk_window_present(window);
+    if (spec.focus) gtk_window_present(window);
   }
   return host_window;
+}
+
+void GtkHostWindow::evaluate_script(const std::string& script) {
+  if (!view_) return;
+  // Nothing reads the result. Cancelled once sent, the call still runs in
+  // the page, but its answer is dropped unread: reading it would make this
+  // process start a script engine of its own.
+  GObjectPtr<GCancellable> unread = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, unread.get(), nullptr, nullptr);
+  g_cancellable_cancel(unread.get());
 }
 
 void GtkHostWindow::request_close() {

@@ -1,4 +1,4 @@
-// A configured window with its browser view, on GTK and WebKitGTK.
+// A window with its browser view, on GTK and WebKitGTK.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "context/config.h"
 #include "core/host_window.h"
+#include "core/result.h"
+#include "core/shell_events.h"
 
 namespace tessery::platform {
 
@@ -26,6 +26,7 @@ class GtkHostWindow final : public HostWindow {
   bool is_destroyed() const override { return window_ == nullptr; }
   void request_close() override;
   WindowFacts facts() const override;
+  void evaluate_script(const std::string& script) override;
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* view() const { return view_; }
@@ -42,11 +43,12 @@ class GtkHostWindow final : public HostWindow {
   bool always_on_top_ = false;
 };
 
-// Builds the window of `config` with its view in `context`, shows it, loads
-// the page and adds it to the state's window registry. The last window
-// destroyed ends the loop with exit code 0. REQUIRES: the main thread.
-Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<AppState> state,
-                                                        const WindowConfig& config,
+// Builds the window of `spec` with its view in `context`, reports it to
+// `events` (which then hears everything the window and its view report),
+// loads the page and shows it. The last window destroyed ends the loop with
+// exit code 0. The window holds `events`. REQUIRES: the main thread.
+Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEvents> events,
+                                                        const WindowSpec& spec,
                                                         WebKitWebContext* context);
 
 }  // namespace tessery::platform

@@ -161,9 +161,9 @@ BoardClaim claim_board(const std::string& identifier,
   return BoardClaim::kOwnedElsewhere;
 }
 
-void raise_windows(AppState& state, const std::string& startup_id) {
-  for (const std::string& label : state.windows().labels()) {
-    auto window = std::dynamic_pointer_cast<GtkHostWindow>(state.windows().find(label));
+void raise_windows(const WindowRegistry& windows, const std::string& startup_id) {
+  for (const std::string& label : windows.labels()) {
+    auto window = std::dynamic_pointer_cast<GtkHostWindow>(windows.find(label));
     if (!window || window->is_destroyed()) continue;
     GtkWindow* gtk_window = window->gtk_window();
     // Ends the desktop's start-up notice of the second start.

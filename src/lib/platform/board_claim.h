@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/host_window.h"
 
 namespace tessery::platform {
 
@@ -30,8 +30,8 @@ enum class BoardClaim { kOwned, kOwnedElsewhere };
 BoardClaim claim_board(const std::string& identifier,
                        std::function<void(const std::string& startup_id)> raise);
 
-// Brings every window of `state` to the front and gives it the focus.
+// Brings every window of `windows` to the front and gives it the focus.
 // REQUIRES: the main thread.
-void raise_windows(AppState& state, const std::string& startup_id);
+void raise_windows(const WindowRegistry& windows, const std::string& startup_id);
 
 }  // namespace tessery::platform

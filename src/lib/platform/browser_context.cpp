@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/ipc_fallback.h"
 #include "core/callback_boundary.h"
 #include "core/page/page_serving.h"
 #include "platform/app_folders.h"
@@ -23,11 +22,10 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Tessery");
   webkit_application_info_set_version(info, 1, 0, 0);
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
 }
 
@@ -38,9 +36,10 @@ bool automation_requested() {
   return value && std::strcmp(value, "1") == 0;
 }
 
-WebKitWebContext* create_browser_context(std::shared_ptr<AppState> state,
+WebKitWebContext* create_browser_context(const std::string& identifier,
+                                         std::shared_ptr<const PageFileTable> page_files,
+                                         std::shared_ptr<ShellEvents> events,
                                          std::function<WebKitWebView*()> automation_view) {
-  const std::string& identifier = state->context().config.identifier;
   std::optional<std::string> data = app_local_data_folder(identifier);
   std::optional<std::string> cache = app_cache_folder(identifier);
   // Without a data folder the engine keeps its default place.
@@ -50,19 +49,16 @@ WebKitWebContext* create_browser_context(std::shared_ptr<AppState> state,
           "base-cache-directory", cache ? cache->c_str() : nullptr, nullptr)));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
 
-  std::shared_ptr<const PageFileTable> pages = state->context().page_files;
-  register_private_protocol(context, std::string(kPageProtocol),
-                            [pages](ProtocolRequest request, Responder responder) {
-                              serve_page_request(*pages, std::move(request), std::move(responder));
-                            });
-  register_private_protocol(context, kCommandProtocol,
-                            [state](ProtocolRequest request, Responder responder) {
-                              if (state->ipc_handler) {
-                                state->ipc_handler(std::move(request), std::move(responder));
-                              } else {
-                                responder.respond(answer_ipc_without_bridge(request));
-                              }
-                            });
+  register_private_protocol(
+      context, std::string(kPageProtocol),
+      [pages = std::move(page_files)](ProtocolRequest request, Responder responder) {
+        serve_page_request(*pages, std::move(request), std::move(responder));
+      });
+  register_private_protocol(
+      context, kCommandProtocol,
+      [events = std::move(events)](ProtocolRequest request, Responder responder) {
+        events->command_request(std::move(request), std::move(responder));
+      });
 
   if (automation_requested()) {
     webkit_web_context_set_automation_allowed(context, TRUE);

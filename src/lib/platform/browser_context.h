@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
-#include "app/app_state.h"
+#include "core/page/page_file_table.h"
+#include "core/shell_events.h"
 
 namespace tessery::platform {
 
@@ -18,11 +20,14 @@ inline constexpr const char* kCommandProtocol = "ipc";
 bool automation_requested();
 
 // Makes the context with its data in the AppLocalData folder and its cache
-// in AppCache, and registers the page protocol (served from the context's
-// page files) and the command protocol (`state.ipc_handler`, looked up at
-// each request). With automation requested, `automation_view` gives the view
-// that a driver's session takes over. REQUIRES: the main thread.
-WebKitWebContext* create_browser_context(std::shared_ptr<AppState> state,
+// in AppCache of `identifier`, and registers the page protocol (served from
+// `page_files`) and the command protocol (every request to
+// `events.command_request`). With automation requested, `automation_view`
+// gives the view that a driver's session takes over. The context holds the
+// page files and `events`. REQUIRES: the main thread.
+WebKitWebContext* create_browser_context(const std::string& identifier,
+                                         std::shared_ptr<const PageFileTable> page_files,
+                                         std::shared_ptr<ShellEvents> events,
                                          std::function<WebKitWebView*()> automation_view);
 
 }  // namespace tessery::platform

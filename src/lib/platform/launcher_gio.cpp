@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/gobject_ptr.h"
+
 namespace tessery::platform {
 namespace {
 
@@ -54,38 +56,26 @@ GDBusConnection* session_bus(GError** error) {
 }
 
 Result<void> call_file_manager(const char* method, const std::vector<std::string>& uris) {
-  GError* error = nullptr;
-  GDBusConnection* bus = session_bus(&error);
-  if (!bus) {
-    Error failure = gio_failure(error);
-    g_clear_error(&error);
-    return failure;
-  }
+  g_autoptr(GError) error = nullptr;
+  auto bus = GObjectPtr<GDBusConnection>::adopt(session_bus(&error));
+  if (!bus) return gio_failure(error);
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
   for (const auto& uri : uris) g_variant_builder_add(&list, "s", uri.c_str());
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", method, g_variant_new("(ass)", &list, ""), nullptr,
       G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
-  g_object_unref(bus);
-  if (!reply) {
-    Error failure = gio_failure(error);
-    g_clear_error(&error);
-    return failure;
-  }
-  g_variant_unref(reply);
+  if (!reply) return gio_failure(error);
   return {};
 }
 
 class GioLauncher final : public Launcher {
  public:
   Result<void> open_uri(const std::string& uri) override {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
-    Error failure = gio_failure(error);
-    g_clear_error(&error);
-    return failure;
+    return gio_failure(error);
   }
 
   Result<void> show_folder(const std::string& folder) override {

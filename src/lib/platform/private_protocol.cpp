@@ -21,10 +21,9 @@ GBytes* take_body(std::string body) {
 
 void finish(WebKitURISchemeRequest* request, ProtocolResponse response) {
   const gint64 size = static_cast<gint64>(response.body.size());
-  GBytes* bytes = take_body(std::move(response.body));
+  g_autoptr(GBytes) bytes = take_body(std::move(response.body));
   GObjectPtr<GInputStream> stream =
       GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> answer = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), size));
   std::string phrase = reason_phrase(response.status);
@@ -56,9 +55,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
         },
         &req.headers);
   }
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
-    auto body = read_request_body(stream);
-    g_object_unref(stream);
+  // The body stream comes with a reference of ours ("transfer full").
+  if (auto stream =
+          GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request))) {
+    auto body = read_request_body(stream.get());
     if (!body) {
       // A body cut short must not pass for a whole one.
       ProtocolResponse failed{500, {}, body.error().message};
@@ -104,12 +104,11 @@ Result<std::string> read_request_body(GInputStream* stream) {
   std::string body;
   char chunk[16384];
   for (;;) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
     if (n < 0) {
       std::string text = "failed to read the request body: ";
       text += error ? error->message : "unknown error";
-      g_clear_error(&error);
       return make_error(text);
     }
     if (n == 0) return body;

@@ -1,6 +1,27 @@
 #include "core/bridge/invoke_key.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/z85.h"
+
 namespace tessery {
+
+Result<std::string> draw_invoke_key() {
+  char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_error(std::string("cannot draw the invoke key: ") + std::strerror(errno));
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  return z85_encode(std::string_view(bytes, sizeof bytes));
+}
 
 bool invoke_key_matches(std::string_view expected, std::string_view given) {
   unsigned char diff = expected.size() == given.size() ? 0 : 1;

@@ -1,5 +1,6 @@
-// An operation group that takes no operation and only adds its start-up
-// script to every document (the path group's separators object).
+// An operation group that takes no operation and at most adds its start-up
+// script to every document (the path group's separators object). With an
+// empty script it stands in for a group that has nothing to do.
 #pragma once
 
 #include <string>

@@ -2,32 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 
 namespace tessery {
-namespace {
-
-std::mutex& launcher_mutex() {
-  static std::mutex* mutex = new std::mutex();
-  return *mutex;
-}
-
-std::shared_ptr<Launcher>& installed_launcher() {
-  static auto* launcher = new std::shared_ptr<Launcher>();
-  return *launcher;
-}
-
-}  // namespace
-
-void install_desktop_launcher(std::shared_ptr<Launcher> launcher) {
-  std::lock_guard lock(launcher_mutex());
-  installed_launcher() = std::move(launcher);
-}
-
-std::shared_ptr<Launcher> desktop_launcher() {
-  std::lock_guard lock(launcher_mutex());
-  return installed_launcher();
-}
 
 std::string file_uri(const std::string& absolute_path) {
   std::string uri = "file://";

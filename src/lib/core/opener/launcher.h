@@ -3,7 +3,6 @@
 // file manager's D-Bus interface); tests put a fake behind it.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,6 @@ class Launcher {
   virtual Result<void> show_items(const std::string& folder,
                                   const std::vector<std::string>& paths) = 0;
 };
-
-// The desktop's launcher for the process, installed by the platform layer
-// once at start-up (before any operation runs); null until then.
-void install_desktop_launcher(std::shared_ptr<Launcher> launcher);
-std::shared_ptr<Launcher> desktop_launcher();
 
 // The file URI of an absolute path: "file://" and the path with every byte
 // outside the unreserved set and "/" percent-encoded.

@@ -42,9 +42,7 @@ Result<bool> url_entry_admits(const OpenerScopeEntry& entry, const std::string& 
 OpenerGroup::OpenerGroup(Settings settings)
     : settings_(std::move(settings)), fs_(settings_.fs ? *settings_.fs : FileSystem::real()) {}
 
-std::shared_ptr<Launcher> OpenerGroup::launcher() const {
-  return settings_.launcher ? settings_.launcher : desktop_launcher();
-}
+std::shared_ptr<Launcher> OpenerGroup::launcher() const { return settings_.launcher; }
 
 std::string OpenerGroup::init_script() const { return opener_init_script(); }
 

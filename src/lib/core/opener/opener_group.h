@@ -25,7 +25,7 @@ class OpenerGroup final : public OperationGroup {
     FolderContext folders;               // for "$VAR" path patterns
     OpenerScopeSource command_scope;     // empty function: no entries
     OpenerScopeSource global_scope;      // empty function: no entries
-    std::shared_ptr<Launcher> launcher;  // null: desktop_launcher() at each call
+    std::shared_ptr<Launcher> launcher;  // null: every hand-over fails
     FileSystem* fs = nullptr;            // null: FileSystem::real()
     WorkerPool* pool = nullptr;          // null: WorkerPool::shared()
   };

@@ -1,0 +1,124 @@
+#include "app/shell_events.h"
+
+#include "app/ipc_fallback.h"
+#include "app/wiring.h"
+#include "core/fs/fs_group.h"
+#include "core/page/page_serving.h"
+#include "core/window_group/close_road.h"
+
+namespace tessery {
+namespace {
+
+std::string page_url(const WindowConfig& config) {
+  if (config.url.kind == WindowUrl::Kind::External) return config.url.value;
+  const std::string& path = config.url.value;
+  std::string url(kPageOrigin);
+  if (!path.starts_with("/")) url += '/';
+  return url + path;
+}
+
+class AppShellEvents final : public ShellEvents {
+ public:
+  explicit AppShellEvents(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+
+  void window_created(std::shared_ptr<HostWindow> window) override {
+    state_->windows().add(std::move(window));
+  }
+
+  std::size_t window_destroyed(const std::string& label) override {
+    std::size_t left = state_->windows().remove(label);
+    window_event(WindowEvent{label, WindowEvent::Kind::Destroyed, nullptr});
+    return left;
+  }
+
+  bool keep_open_on_close(const std::string& label) override {
+    return close_is_held_open(*state_->listeners(), label);
+  }
+
+  void close_requested(const std::string& label) override {
+    emit_to_window_listeners(*state_->listeners(), script_sink(), label,
+                             std::string(kCloseRequestedEvent), nullptr);
+  }
+
+  void window_event(const WindowEvent& event) override {
+    if (event.kind == WindowEvent::Kind::DragDrop && event.payload.contains("paths")) {
+      // Dropped files and folders become reachable for the file operations.
+      auto fs = std::dynamic_pointer_cast<FsGroup>(state_->groups().find("fs"));
+      for (const Json& path : event.payload["paths"]) {
+        if (fs && path.is_string()) {
+          fs->standing_scope().allow_dropped(path.get<std::string>(), state_->fs());
+        }
+      }
+    }
+    emit_to_window_listeners(*state_->listeners(), script_sink(), event.label,
+                             std::string(window_event_name(event.kind)), event.payload);
+  }
+
+  // What the old document set up in the host no longer counts.
+  void document_committed(const std::string& label) override {
+    state_->listeners()->begin_document(label);
+  }
+  void web_process_gone(const std::string& label) override {
+    state_->listeners()->begin_document(label);
+  }
+
+  void script_message(const std::string& label, const std::string& document_url,
+                      const std::string& text) override {
+    if (const auto& bridge = state_->bridge()) bridge->handle_message(label, document_url, text);
+  }
+
+  void command_request(ProtocolRequest request, Responder responder) override {
+    const auto& bridge = state_->bridge();
+    if (!bridge) return responder.respond(answer_ipc_without_bridge(request));
+    // The protocol road does not say which view sent a request; the only
+    // view is the one of the window `main`.
+    bridge->handle_ipc_request(kMainLabel, std::move(request), std::move(responder));
+  }
+
+ private:
+  ViewScriptSink script_sink() const {
+    return [state = state_](const std::string& view, std::string script) {
+      state->evaluate_script(view, std::move(script));
+    };
+  }
+
+  std::shared_ptr<AppState> state_;
+};
+
+}  // namespace
+
+std::vector<WindowSpec> windows_to_create(const AppState& state) {
+  std::vector<WindowSpec> specs;
+  for (const WindowConfig& config : state.context().config.app.windows) {
+    if (!config.create) continue;
+    WindowSpec spec;
+    spec.label = config.label;
+    spec.title = config.title;
+    spec.width = static_cast<int>(config.width);
+    spec.height = static_cast<int>(config.height);
+    spec.resizable = config.resizable;
+    spec.decorations = config.decorations;
+    spec.always_on_top = config.always_on_top;
+    spec.center = config.center;
+    spec.visible = config.visible;
+    spec.focus = config.focus;
+    spec.drag_drop_enabled = config.drag_drop_enabled;
+    spec.javascript_enabled = !config.javascript_disabled;
+    spec.user_agent = config.user_agent;
+    spec.page_url = page_url(config);
+    spec.startup_scripts = state.startup_scripts();
+    if (const auto& icon = state.context().default_window_icon) {
+      spec.icon_rgba = icon->rgba;
+      spec.icon_width = icon->width;
+      spec.icon_height = icon->height;
+    }
+    specs.push_back(std::move(spec));
+  }
+  return specs;
+}
+
+std::shared_ptr<ShellEvents> make_shell_events(std::shared_ptr<AppState> state) {
+  return std::make_shared<AppShellEvents>(std::move(state));
+}
+
+}  // namespace tessery
