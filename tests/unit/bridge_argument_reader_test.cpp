@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/bridge/argument_reader.h"
-#include "core/events/event_target.h"
+#include "core/argument_reader.h"
+#include "core/ops/event/event_target.h"
 
 namespace tessery {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge/argument_reader.h"
+#include "core/argument_reader.h"
 #include "core/bridge/command_bridge.h"
 #include "core/bridge/ipc_request.h"
 #include "core/dispatch_command.h"

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/events/event_delivery.h"
-#include "core/events/event_target.h"
-#include "core/events/listener_registry.h"
+#include "core/ops/event/event_delivery.h"
+#include "core/ops/event/event_target.h"
+#include "core/ops/event/listener_registry.h"
 
 namespace tessery {
 namespace {

@@ -9,8 +9,8 @@
 #include "app/invoke_key.h"
 #include "app/ipc_fallback.h"
 #include "app/startup.h"
+#include "core/encoding/z85.h"
 #include "core/group_registry.h"
-#include "core/z85.h"
 
 namespace tessery {
 namespace {

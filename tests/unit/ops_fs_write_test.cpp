@@ -12,9 +12,9 @@
 #include <iostream>
 #include <vector>
 
-#include "core/fs/file_operations.h"
-#include "core/fs/fs_group.h"
-#include "core/fs/path_scope.h"
+#include "core/ops/fs/file_operations.h"
+#include "core/ops/fs/fs_group.h"
+#include "core/ops/fs/path_scope.h"
 #include "ops_command_harness.h"
 
 namespace tessery {

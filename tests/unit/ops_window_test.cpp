@@ -7,9 +7,9 @@
 #include <future>
 #include <mutex>
 
-#include "core/window_group/close_road.h"
-#include "core/window_group/event_group.h"
-#include "core/window_group/window_group.h"
+#include "core/ops/event/close_road.h"
+#include "core/ops/event/event_group.h"
+#include "core/ops/window/window_group.h"
 #include "ops_command_harness.h"
 
 namespace tessery {

@@ -6,13 +6,13 @@
 #include "context/app_context.h"
 #include "core/bridge/init_scripts.h"
 #include "core/bridge/script_group.h"
-#include "core/events/listener_registry.h"
-#include "core/fs/fs_group.h"
-#include "core/opener/opener_group.h"
+#include "core/ops/event/close_road.h"
+#include "core/ops/event/event_group.h"
+#include "core/ops/event/listener_registry.h"
+#include "core/ops/fs/fs_group.h"
+#include "core/ops/opener/opener_group.h"
+#include "core/ops/window/window_group.h"
 #include "core/permissions/command_authority.h"
-#include "core/window_group/close_road.h"
-#include "core/window_group/event_group.h"
-#include "core/window_group/window_group.h"
 
 namespace tessery {
 namespace {

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "core/bridge/text_encoding.h"
+#include "core/encoding/text_encoding.h"
 
 namespace tessery {
 
