@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/paths/path_argument.h"
+#include "core/paths/path_components.h"
 
 namespace tessery {
 namespace {
@@ -45,16 +46,11 @@ std::string base_name(const std::string& path) {
 // "a//b/./c/" as "a/b/c": mkdir of "x/." must be able to make "x" first.
 std::string normalised(const std::string& path) {
   std::string out = !path.empty() && path[0] == '/' ? "/" : "";
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
+  for (std::string_view part : split_path(path)) {
     if (!part.empty() && part != ".") {
       if (!out.empty() && out.back() != '/') out += '/';
       out += part;
     }
-    start = end + 1;
   }
   return out.empty() ? "." : out;
 }

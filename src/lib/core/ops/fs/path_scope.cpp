@@ -1,21 +1,17 @@
 #include "core/ops/fs/path_scope.h"
 
 #include "core/paths/path_argument.h"
+#include "core/paths/path_components.h"
 
 namespace tessery {
 namespace {
 
 std::vector<std::string> split_components(std::string_view path) {
   std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
+  for (std::string_view part : split_path(path)) {
     // Empty parts (doubled or trailing slashes) and "." steps other than a
     // leading one name nothing.
     if (!part.empty() && !(part == "." && !parts.empty())) parts.emplace_back(part);
-    start = end + 1;
   }
   return parts;
 }
