@@ -16,6 +16,21 @@ namespace {
 
 int result_of(int r) { return r < 0 ? -errno : r; }
 
+FolderEntry::Kind kind_of(unsigned char type) {
+  switch (type) {
+    case DT_UNKNOWN:
+      return FolderEntry::Kind::Unknown;
+    case DT_DIR:
+      return FolderEntry::Kind::Directory;
+    case DT_REG:
+      return FolderEntry::Kind::File;
+    case DT_LNK:
+      return FolderEntry::Kind::Symlink;
+    default:
+      return FolderEntry::Kind::Other;
+  }
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   int open(const std::string& path, int flags, mode_t mode) override {
@@ -61,12 +76,13 @@ class PosixFileSystem final : public FileSystem {
     if (errno != ENOENT) return -errno;
     return result_of(::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH));
   }
-  int list_folder(const std::string& folder, std::vector<std::string>* names) override {
+  int list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir) return -errno;
     while (dirent* entry = ::readdir(dir.get())) {
       std::string name = entry->d_name;
-      if (name != "." && name != "..") names->push_back(std::move(name));
+      if (name == "." || name == "..") continue;
+      entries->push_back({std::move(name), kind_of(entry->d_type)});
     }
     return 0;
   }

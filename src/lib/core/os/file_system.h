@@ -12,6 +12,14 @@
 
 namespace tessery {
 
+// One name in a folder, with the kind of file the listing gives for it.
+// `Unknown` where the file system does not tell (an lstat does).
+struct FolderEntry {
+  enum class Kind { Unknown, Directory, File, Symlink, Other };
+  std::string name;
+  Kind kind = Kind::Unknown;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -40,8 +48,9 @@ class FileSystem {
   virtual int open_unnamed(const std::string& folder, mode_t mode) = 0;
   // Gives the open file `fd` the name `path`, which must not exist yet.
   virtual int link_open_file(int fd, const std::string& path) = 0;
-  // The names in a folder, without "." and "..", or minus errno.
-  virtual int list_folder(const std::string& folder, std::vector<std::string>* names) = 0;
+  // The entries of a folder, without "." and "..", in the order the system
+  // lists them, or minus errno.
+  virtual int list_folder(const std::string& folder, std::vector<FolderEntry>* entries) = 0;
   // The target stored in a symbolic link, or minus errno.
   virtual int readlink(const std::string& path, std::string* target) = 0;
   // The canonical absolute form of an existing path, or minus errno.

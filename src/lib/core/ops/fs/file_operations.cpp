@@ -1,6 +1,5 @@
 #include "core/ops/fs/file_operations.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -140,12 +139,14 @@ void remove_leftovers(const std::string& folder, const std::string& name, FileSy
     std::lock_guard lock(mutex);
     if (!looked.insert(folder + "/" + name).second) return;
   }
-  std::vector<std::string> names;
-  if (fs.list_folder(folder, &names) < 0) return;
+  std::vector<FolderEntry> entries;
+  if (fs.list_folder(folder, &entries) < 0) return;
   const std::string prefix = temp_prefix(name);
-  for (const std::string& entry : names) {
-    if (entry.rfind(prefix, 0) != 0) continue;
-    if (is_leftover(std::string_view(entry).substr(prefix.size()))) fs.unlink(folder + "/" + entry);
+  for (const FolderEntry& entry : entries) {
+    if (entry.name.rfind(prefix, 0) != 0) continue;
+    if (is_leftover(std::string_view(entry.name).substr(prefix.size()))) {
+      fs.unlink(folder + "/" + entry.name);
+    }
   }
 }
 
@@ -313,33 +314,28 @@ Result<void> write_whole_file(const std::string& path, std::string_view bytes,
   return write_in_place(path, bytes, options, fs);
 }
 
-Result<nlohmann::json> read_directory(const std::string& path) {
-  struct CloseDir {
-    void operator()(DIR* d) const { closedir(d); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(opendir(path.c_str()));
-  if (!dir) {
+Result<nlohmann::json> read_directory(const std::string& path, FileSystem& fs) {
+  std::vector<FolderEntry> listed;
+  if (int r = fs.list_folder(path, &listed); r < 0) {
     return make_error("failed to read directory at path: " + display_path(path) +
-                      " with error: " + os_error_text(errno));
+                      " with error: " + os_error_text(-r));
   }
   nlohmann::json entries = nlohmann::json::array();
-  while (dirent* entry = readdir(dir.get())) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
+  for (const FolderEntry& entry : listed) {
+    FolderEntry::Kind kind = entry.kind;
+    if (kind == FolderEntry::Kind::Unknown) {
       struct stat info {};
-      if (lstat((path + "/" + name).c_str(), &info) == 0) {
-        type = S_ISDIR(info.st_mode)   ? DT_DIR
-               : S_ISREG(info.st_mode) ? DT_REG
-               : S_ISLNK(info.st_mode) ? DT_LNK
-                                       : DT_UNKNOWN;
+      if (fs.lstat(path + "/" + entry.name, &info) == 0) {
+        kind = S_ISDIR(info.st_mode)   ? FolderEntry::Kind::Directory
+               : S_ISREG(info.st_mode) ? FolderEntry::Kind::File
+               : S_ISLNK(info.st_mode) ? FolderEntry::Kind::Symlink
+                                       : FolderEntry::Kind::Other;
       }
     }
-    entries.push_back({{"name", display_path(name)},
-                       {"isDirectory", type == DT_DIR},
-                       {"isFile", type == DT_REG},
-                       {"isSymlink", type == DT_LNK}});
+    entries.push_back({{"name", display_path(entry.name)},
+                       {"isDirectory", kind == FolderEntry::Kind::Directory},
+                       {"isFile", kind == FolderEntry::Kind::File},
+                       {"isSymlink", kind == FolderEntry::Kind::Symlink}});
   }
   return entries;
 }

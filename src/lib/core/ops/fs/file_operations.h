@@ -49,6 +49,6 @@ Result<void> write_whole_file(const std::string& path, std::string_view bytes,
 
 // The entries of a folder, without "." and "..": [{name, isDirectory,
 // isFile, isSymlink}], in the order the system lists them.
-Result<nlohmann::json> read_directory(const std::string& path);
+Result<nlohmann::json> read_directory(const std::string& path, FileSystem& fs);
 
 }  // namespace tessery

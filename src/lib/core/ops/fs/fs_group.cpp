@@ -180,7 +180,7 @@ void FsGroup::write_text_file(CommandCall& call) {
 void FsGroup::read_dir(CommandCall& call) {
   auto target = prepare<FsBaseOptions>(call);
   if (!target) return call.reply.answer_error_text(target.error().message);
-  auto entries = read_directory(target->path);
+  auto entries = read_directory(target->path, fs_);
   if (!entries) return call.reply.answer_error_text(entries.error().message);
   call.reply.answer_value(entries.value());
 }
