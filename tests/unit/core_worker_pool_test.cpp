@@ -1,5 +1,3 @@
-#include "core/worker_pool.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 
 #include "core/callback_boundary.h"
 #include "core/protocol.h"
+#include "core/worker_pool.h"
 
 namespace tessery {
 namespace {

@@ -1,3 +1,5 @@
+#include "core/page/page_serving.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include "core/page/content_type.h"
 #include "core/page/page_file_table.h"
 #include "core/page/page_path.h"
-#include "core/page/page_serving.h"
 
 namespace tessery {
 namespace {
