@@ -124,6 +124,8 @@ struct HttpCase {
   std::string body;
 };
 
+void PrintTo(const HttpCase& c, std::ostream* os) { *os << c.name; }
+
 class IpcHandlerTable : public BridgeFixture, public ::testing::WithParamInterface<HttpCase> {};
 
 TEST_P(IpcHandlerTable, Answers) {

@@ -42,6 +42,8 @@ struct FailureCase {
   std::string expected;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ArgumentReaderFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ArgumentReaderFailure, GivesWrappedReason) {

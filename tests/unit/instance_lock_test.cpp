@@ -1,3 +1,5 @@
+#include "core/instance/instance_lock.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,8 +10,6 @@
 #include <fstream>
 #include <regex>
 #include <set>
-
-#include "core/instance/instance_lock.h"
 
 namespace tessery {
 namespace {
@@ -167,6 +167,8 @@ struct BusNameCase {
   const char* name;
   std::string identifier;
 };
+
+void PrintTo(const BusNameCase& c, std::ostream* os) { *os << c.name; }
 
 class InstanceBusName : public ::testing::TestWithParam<BusNameCase> {};
 
