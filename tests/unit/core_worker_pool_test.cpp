@@ -14,10 +14,12 @@ namespace tessery {
 namespace {
 
 TEST(WorkerPool, RunsEverySpawnedTaskOnce) {
-  WorkerPool pool(4);
   std::atomic<int> done{0};
   std::mutex m;
   std::condition_variable cv;
+  // Declared after what the tasks touch, so that its workers are joined
+  // before those go: the last task may still be notifying when the wait ends.
+  WorkerPool pool(4);
   constexpr int kTasks = 1000;
   for (int i = 0; i < kTasks; ++i) {
     auto task = [&] {
@@ -36,13 +38,14 @@ TEST(WorkerPool, RunsEverySpawnedTaskOnce) {
 }
 
 TEST(WorkerPool, BlockingTasksDoNotWaitForEachOther) {
-  WorkerPool pool(1);
   // Two blocking tasks that each wait for the other can only finish if they
   // run on threads of their own.
   std::mutex m;
   std::condition_variable cv;
   int arrived = 0;
   std::atomic<int> finished{0};
+  // After what the tasks touch: a task may still hold the lock at its end.
+  WorkerPool pool(1);
   for (int i = 0; i < 2; ++i) {
     pool.spawn_blocking([&] {
       std::unique_lock lock(m);
