@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/fs/fs_group.h"
+#include "core/ops/fs/fs_group.h"
 
 namespace tessery {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bridge/text_encoding.h"
-#include "core/window_group/close_road.h"
+#include "core/encoding/text_encoding.h"
+#include "core/ops/event/close_road.h"
 #include "fuzz_bridge.h"
 
 using namespace tessery;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/bridge/argument_reader.h"
+#include "core/argument_reader.h"
 #include "core/dispatch_command.h"
 
 namespace tessery::fuzzing {

@@ -1,8 +1,8 @@
 #!/usr/bin/perl
-# Writes src/lib/core/events/alphanumeric_table.inc: the ranges of code points
+# Writes src/lib/core/ops/event/alphanumeric_table.inc: the ranges of code points
 # that are alphabetic or numeric (General_Category N*), from Perl's Unicode
 # tables. Run by hand after a Unicode update:
-#   perl tools/alphanumeric_table.pl > src/lib/core/events/alphanumeric_table.inc
+#   perl tools/alphanumeric_table.pl > src/lib/core/ops/event/alphanumeric_table.inc
 use strict;
 use warnings;
 use Unicode::UCD;

@@ -7,7 +7,7 @@
 
 #include "app/shell_events.h"
 #include "app/startup.h"
-#include "core/fs/file_system.h"
+#include "core/os/file_system.h"
 #include "core/page/page_file_table.h"
 #include "core/worker_pool.h"
 #include "platform/app_window.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge/argument_reader.h"
+#include "core/argument_reader.h"
 #include "core/bridge/command_bridge.h"
 #include "core/bridge/ipc_request.h"
 #include "core/dispatch_command.h"
@@ -123,6 +123,8 @@ struct HttpCase {
   std::string content_type;
   std::string body;
 };
+
+void PrintTo(const HttpCase& c, std::ostream* os) { *os << c.name; }
 
 class IpcHandlerTable : public BridgeFixture, public ::testing::WithParamInterface<HttpCase> {};
 

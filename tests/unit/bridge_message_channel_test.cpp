@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/bridge/message_channel.h"
-#include "core/bridge/text_encoding.h"
+#include "core/encoding/text_encoding.h"
 
 namespace tessery {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/fs/fs_group.h"
+#include "core/ops/fs/fs_group.h"
 #include "ops_command_harness.h"
 
 namespace tessery {

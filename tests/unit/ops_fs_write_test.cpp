@@ -12,9 +12,10 @@
 #include <iostream>
 #include <vector>
 
-#include "core/fs/file_operations.h"
-#include "core/fs/fs_group.h"
-#include "core/fs/path_scope.h"
+#include "core/ops/fs/file_operations.h"
+#include "core/ops/fs/fs_group.h"
+#include "core/ops/fs/path_scope.h"
+#include "core/os/forwarding_file_system.h"
 #include "ops_command_harness.h"
 
 namespace tessery {
@@ -30,7 +31,7 @@ namespace stdfs = std::filesystem;
 
 // The real file system, with one fault injected at a chosen step and a log
 // of the steps that change the disk.
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
  public:
   enum class Fault { None, WriteHalfWay, ShortWriteZero, Sync, Rename, TempRefused };
   // `Unnamed::No` plays a file system without unnamed files (O_TMPFILE).
@@ -45,7 +46,7 @@ class FaultyFileSystem final : public FileSystem {
 
   int open(const std::string& path, int flags, mode_t mode) override {
     if (fault_ == Fault::TempRefused && (flags & O_EXCL)) return -EACCES;
-    int fd = real().open(path, flags, mode);
+    int fd = ForwardingFileSystem::open(path, flags, mode);
     log.push_back("open " + stdfs::path(path).filename().string());
     return fd;
   }
@@ -53,49 +54,23 @@ class FaultyFileSystem final : public FileSystem {
     if (fault_ == Fault::WriteHalfWay && written_ > 0) return -EIO;
     if (fault_ == Fault::ShortWriteZero && written_ > 0) return 0;
     // Small steps, so that the write is really made of several.
-    ssize_t n = real().write(fd, data, std::min<std::size_t>(size, 4));
+    ssize_t n = ForwardingFileSystem::write(fd, data, std::min<std::size_t>(size, 4));
     if (n > 0) written_ += static_cast<std::size_t>(n);
     return n;
-  }
-  ssize_t read(int fd, char* data, std::size_t size) override {
-    return real().read(fd, data, size);
   }
   int fsync(int fd) override {
     log.push_back("fsync");
     if (on_fsync) on_fsync();
-    return fault_ == Fault::Sync ? -EIO : real().fsync(fd);
-  }
-  int fstat(int fd, struct stat* info) override { return real().fstat(fd, info); }
-  int fchmod(int fd, mode_t mode) override { return real().fchmod(fd, mode); }
-  int fchown(int fd, uid_t uid, gid_t gid) override { return real().fchown(fd, uid, gid); }
-  int close(int fd) override { return real().close(fd); }
-  int stat(const std::string& path, struct stat* info) override { return real().stat(path, info); }
-  int lstat(const std::string& path, struct stat* info) override {
-    return real().lstat(path, info);
+    return fault_ == Fault::Sync ? -EIO : ForwardingFileSystem::fsync(fd);
   }
   int rename(const std::string& from, const std::string& to) override {
     log.push_back("rename");
-    return fault_ == Fault::Rename ? -EXDEV : real().rename(from, to);
+    return fault_ == Fault::Rename ? -EXDEV : ForwardingFileSystem::rename(from, to);
   }
-  int unlink(const std::string& path) override { return real().unlink(path); }
-  int mkdir(const std::string& path, mode_t mode) override { return real().mkdir(path, mode); }
-  int check_writable(const std::string& path) override { return real().check_writable(path); }
   int open_unnamed(const std::string& folder, mode_t mode) override {
     if (fault_ == Fault::TempRefused) return -EACCES;
     if (unnamed_ == Unnamed::No) return -EOPNOTSUPP;
-    return real().open_unnamed(folder, mode);
-  }
-  int link_open_file(int fd, const std::string& path) override {
-    return real().link_open_file(fd, path);
-  }
-  int list_folder(const std::string& folder, std::vector<std::string>* names) override {
-    return real().list_folder(folder, names);
-  }
-  int readlink(const std::string& path, std::string* target) override {
-    return real().readlink(path, target);
-  }
-  int realpath(const std::string& path, std::string* canonical) override {
-    return real().realpath(path, canonical);
+    return ForwardingFileSystem::open_unnamed(folder, mode);
   }
 
  private:
@@ -119,6 +94,8 @@ struct FaultCase {
   std::string error;  // after "failed to write bytes to file at path: <p> with error: "
   FaultyFileSystem::Unnamed unnamed = FaultyFileSystem::Unnamed::Yes;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class AtomicReplace : public ::testing::TestWithParam<FaultCase> {};
 
@@ -327,6 +304,49 @@ TEST(AtomicReplaceSteps, ModeAppliesToWhatTheWriteCreates) {
     }
   }
   umask(saved);
+}
+
+// A file system whose listings give no kinds, as some do (DT_UNKNOWN).
+class KindlessFileSystem final : public ForwardingFileSystem {
+ public:
+  int list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override {
+    int r = ForwardingFileSystem::list_folder(folder, entries);
+    for (FolderEntry& entry : *entries) entry.kind = FolderEntry::Kind::Unknown;
+    return r;
+  }
+};
+
+TEST(ReadDirectory, EachEntryHasItsKindAlsoWhereTheListingGivesNone) {
+  TempRoot root;
+  write_file(root.path() + "/file", "x");
+  stdfs::create_directory(root.path() + "/folder");
+  stdfs::create_symlink(root.path() + "/folder", root.path() + "/link");
+  ASSERT_EQ(mkfifo((root.path() + "/pipe").c_str(), 0600), 0);
+  const nlohmann::json expected = nlohmann::json::parse(R"([
+    {"name": "file", "isDirectory": false, "isFile": true, "isSymlink": false},
+    {"name": "folder", "isDirectory": true, "isFile": false, "isSymlink": false},
+    {"name": "link", "isDirectory": false, "isFile": false, "isSymlink": true},
+    {"name": "pipe", "isDirectory": false, "isFile": false, "isSymlink": false}])");
+  KindlessFileSystem kindless;
+  for (FileSystem* fs : {&FileSystem::real(), static_cast<FileSystem*>(&kindless)}) {
+    auto entries = read_directory(root.path(), *fs);
+    ASSERT_TRUE(entries.ok()) << entries.error().message;
+    nlohmann::json sorted = entries.value();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a["name"] < b["name"]; });
+    EXPECT_EQ(sorted, expected) << (fs == &kindless ? "kinds from lstat" : "kinds listed");
+  }
+}
+
+TEST(ReadDirectory, AFolderThatCannotBeListedNamesItsPathAndTheReason) {
+  TempRoot root;
+  const std::string missing = root.path() + "/missing";
+
+  auto entries = read_directory(missing, FileSystem::real());
+
+  ASSERT_FALSE(entries.ok());
+  EXPECT_EQ(entries.error().message, "failed to read directory at path: " + missing +
+                                         " with error: No such file or directory (os error 2)");
 }
 
 // What an ordinary user may do. The write runs in a child process that, when

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/opener/opener_group.h"
+#include "core/ops/opener/opener_group.h"
 #include "ops_command_harness.h"
 
 namespace tessery {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "../unit/ops_command_harness.h"
-#include "core/opener/opener_group.h"
+#include "core/ops/opener/opener_group.h"
 #include "platform/launcher_gio.h"
 
 namespace tessery {

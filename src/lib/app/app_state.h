@@ -12,12 +12,12 @@
 #include "context/app_context.h"
 #include "core/bridge/command_bridge.h"
 #include "core/command.h"
-#include "core/events/listener_registry.h"
-#include "core/fs/file_system.h"
 #include "core/group_registry.h"
 #include "core/host_window.h"
 #include "core/main_thread.h"
-#include "core/opener/launcher.h"
+#include "core/ops/event/listener_registry.h"
+#include "core/ops/opener/launcher.h"
+#include "core/os/file_system.h"
 #include "core/worker_pool.h"
 
 namespace tessery {

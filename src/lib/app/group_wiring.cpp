@@ -3,11 +3,11 @@
 #include "app/wiring.h"
 #include "core/bridge/init_scripts.h"
 #include "core/bridge/script_group.h"
-#include "core/fs/fs_group.h"
-#include "core/opener/opener_group.h"
+#include "core/ops/event/event_group.h"
+#include "core/ops/fs/fs_group.h"
+#include "core/ops/opener/opener_group.h"
+#include "core/ops/window/window_group.h"
 #include "core/permissions/command_authority.h"
-#include "core/window_group/event_group.h"
-#include "core/window_group/window_group.h"
 
 namespace tessery {
 namespace {

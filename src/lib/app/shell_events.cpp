@@ -2,9 +2,9 @@
 
 #include "app/ipc_fallback.h"
 #include "app/wiring.h"
-#include "core/fs/fs_group.h"
+#include "core/ops/event/close_road.h"
+#include "core/ops/fs/fs_group.h"
 #include "core/page/page_serving.h"
-#include "core/window_group/close_road.h"
 
 namespace tessery {
 namespace {

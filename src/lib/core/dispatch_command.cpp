@@ -1,6 +1,6 @@
 #include "core/dispatch_command.h"
 
-#include "core/bridge/argument_reader.h"
+#include "core/argument_reader.h"
 
 namespace tessery {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/opener/launcher.h"
+#include "core/ops/opener/launcher.h"
 
 namespace tessery::platform {
 

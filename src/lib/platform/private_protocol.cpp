@@ -2,8 +2,8 @@
 
 #include <libsoup/soup.h>
 
-#include "core/bridge/text_encoding.h"
 #include "core/callback_boundary.h"
+#include "core/encoding/text_encoding.h"
 #include "platform/gobject_ptr.h"
 #include "platform/gtk_main_thread.h"
 

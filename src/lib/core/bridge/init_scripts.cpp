@@ -1,7 +1,7 @@
 #include "core/bridge/init_scripts.h"
 
-#include "core/bridge/json_text.h"
 #include "core/bridge/script_sources.h"
+#include "core/encoding/json_text.h"
 
 namespace tessery {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/z85.h"
+#include "core/encoding/z85.h"
 
 namespace tessery {
 

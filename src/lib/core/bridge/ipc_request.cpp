@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/bridge/json_text.h"
-#include "core/bridge/text_encoding.h"
+#include "core/encoding/json_text.h"
+#include "core/encoding/text_encoding.h"
 
 namespace tessery {
 namespace {

@@ -1,8 +1,8 @@
 #include "core/bridge/message_channel.h"
 
-#include "core/bridge/argument_reader.h"
-#include "core/bridge/json_text.h"
-#include "core/bridge/text_encoding.h"
+#include "core/argument_reader.h"
+#include "core/encoding/json_text.h"
+#include "core/encoding/text_encoding.h"
 
 namespace tessery {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/bridge/text_encoding.h"  // percent_decode, utf8_lossy
+#include "core/encoding/text_encoding.h"  // percent_decode, utf8_lossy
 
 namespace tessery {
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/paths/path_components.h"
+
 namespace tessery {
 
 std::string absolute_path(const std::string& path) {
@@ -13,21 +15,19 @@ std::string absolute_path(const std::string& path) {
     std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
     full = std::string(cwd ? cwd.get() : "/") + "/" + full;
   }
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= full.size()) {
-    std::size_t end = full.find('/', start);
-    if (end == std::string::npos) end = full.size();
-    std::string part = full.substr(start, end - start);
+  std::vector<std::string_view> parts;
+  for (std::string_view part : split_path(full)) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
+      parts.push_back(part);
     }
-    start = end + 1;
   }
   std::string out;
-  for (const auto& part : parts) out += "/" + part;
+  for (std::string_view part : parts) {
+    out += '/';
+    out += part;
+  }
   return out.empty() ? "/" : out;
 }
 

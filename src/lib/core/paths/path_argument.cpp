@@ -5,7 +5,8 @@
 #include <cctype>
 #include <vector>
 
-#include "core/bridge/text_encoding.h"
+#include "core/encoding/text_encoding.h"
+#include "core/paths/path_components.h"
 
 namespace tessery {
 
@@ -154,23 +155,6 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
 
 }  // namespace
 
-namespace {
-
-// Components of a plain path, "/" being the only separator here.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
-
 Result<PathArgument> read_path_argument(std::string_view text) {
   // The system would end the path at the NUL and act on a shorter one than
   // the scope test saw.
@@ -178,7 +162,7 @@ Result<PathArgument> read_path_argument(std::string_view text) {
   if (auto url = parse_url(text); url && url->scheme.size() >= 2) {
     return PathArgument{PathArgument::Kind::Url, std::string(text)};
   }
-  for (std::string_view part : components(text)) {
+  for (std::string_view part : split_path(text)) {
     if (part == "..") return make_error(kParentTraversalReason);
   }
   return PathArgument{PathArgument::Kind::Plain, std::string(text)};
@@ -213,7 +197,7 @@ Result<std::string> resolve_path_argument(const PathArgument& argument,
     // parent steps become ordinary folder names.
     std::string rebuilt;
     bool first = true;
-    for (std::string_view part : components(path)) {
+    for (std::string_view part : split_path(path)) {
       std::string piece;
       if (first && part.empty() && !path.empty() && path[0] == '/') {
         piece = "_root_";

@@ -1,0 +1,124 @@
+#include "core/os/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tessery {
+namespace {
+
+int result_of(int r) { return r < 0 ? -errno : r; }
+
+FolderEntry::Kind kind_of(unsigned char type) {
+  switch (type) {
+    case DT_UNKNOWN:
+      return FolderEntry::Kind::Unknown;
+    case DT_DIR:
+      return FolderEntry::Kind::Directory;
+    case DT_REG:
+      return FolderEntry::Kind::File;
+    case DT_LNK:
+      return FolderEntry::Kind::Symlink;
+    default:
+      return FolderEntry::Kind::Other;
+  }
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  int open(const std::string& path, int flags, mode_t mode) override {
+    return result_of(::open(path.c_str(), flags | O_CLOEXEC, mode));
+  }
+  ssize_t write(int fd, const char* data, std::size_t size) override {
+    ssize_t n = ::write(fd, data, size);
+    return n < 0 ? -errno : n;
+  }
+  ssize_t read(int fd, char* data, std::size_t size) override {
+    ssize_t n = ::read(fd, data, size);
+    return n < 0 ? -errno : n;
+  }
+  int fsync(int fd) override { return result_of(::fsync(fd)); }
+  int fstat(int fd, struct stat* info) override { return result_of(::fstat(fd, info)); }
+  int fchmod(int fd, mode_t mode) override { return result_of(::fchmod(fd, mode)); }
+  int fchown(int fd, uid_t uid, gid_t gid) override { return result_of(::fchown(fd, uid, gid)); }
+  int close(int fd) override { return result_of(::close(fd)); }
+  int stat(const std::string& path, struct stat* info) override {
+    return result_of(::stat(path.c_str(), info));
+  }
+  int lstat(const std::string& path, struct stat* info) override {
+    return result_of(::lstat(path.c_str(), info));
+  }
+  int check_writable(const std::string& path) override {
+    return result_of(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS));
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return result_of(::rename(from.c_str(), to.c_str()));
+  }
+  int unlink(const std::string& path) override { return result_of(::unlink(path.c_str())); }
+  int mkdir(const std::string& path, mode_t mode) override {
+    return result_of(::mkdir(path.c_str(), mode));
+  }
+  int open_unnamed(const std::string& folder, mode_t mode) override {
+    return result_of(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  }
+  int link_open_file(int fd, const std::string& path) override {
+    // Through /proc any user may link the file; the direct form needs a
+    // privilege, and serves where /proc is not mounted.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return -errno;
+    return result_of(::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH));
+  }
+  int list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return -errno;
+    while (dirent* entry = ::readdir(dir.get())) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries->push_back({std::move(name), kind_of(entry->d_type)});
+    }
+    return 0;
+  }
+  int readlink(const std::string& path, std::string* target) override {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+      ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return -errno;
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        target->assign(buffer.data(), static_cast<std::size_t>(n));
+        return 0;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+  int realpath(const std::string& path, std::string* canonical) override {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) return -errno;
+    canonical->assign(resolved.get());
+    return 0;
+  }
+};
+
+}  // namespace
+
+FileSystem& FileSystem::real() {
+  static PosixFileSystem* instance = new PosixFileSystem();
+  return *instance;
+}
+
+std::string os_error_text(int error_number) {
+  char buffer[256];
+  // The GNU strerror_r returns the message, which may not be in the buffer.
+  const char* message = strerror_r(error_number, buffer, sizeof buffer);
+  return std::string(message) + " (os error " + std::to_string(error_number) + ")";
+}
+
+}  // namespace tessery

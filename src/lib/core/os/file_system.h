@@ -1,0 +1,63 @@
+// The file-system calls the file operations make, behind an interface so
+// that tests can inject faults (a write that fails half way, a full disk).
+// Every call returns a value: 0 or a count on success, minus errno on failure.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessery {
+
+// One name in a folder, with the kind of file the listing gives for it.
+// `Unknown` where the file system does not tell (an lstat does).
+struct FolderEntry {
+  enum class Kind { Unknown, Directory, File, Symlink, Other };
+  std::string name;
+  Kind kind = Kind::Unknown;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The process's real file system. Lives as long as the process.
+  static FileSystem& real();
+
+  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual ssize_t write(int fd, const char* data, std::size_t size) = 0;
+  virtual ssize_t read(int fd, char* data, std::size_t size) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int fstat(int fd, struct stat* info) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t uid, gid_t gid) = 0;
+  virtual int close(int fd) = 0;
+  virtual int stat(const std::string& path, struct stat* info) = 0;
+  virtual int lstat(const std::string& path, struct stat* info) = 0;
+  // 0 if this process may open the existing `path` for writing, or minus the
+  // errno that such an open would fail with.
+  virtual int check_writable(const std::string& path) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  virtual int mkdir(const std::string& path, mode_t mode) = 0;
+  // A file without a name in `folder`, open for writing (O_TMPFILE), or minus
+  // errno where the file system cannot make one.
+  virtual int open_unnamed(const std::string& folder, mode_t mode) = 0;
+  // Gives the open file `fd` the name `path`, which must not exist yet.
+  virtual int link_open_file(int fd, const std::string& path) = 0;
+  // The entries of a folder, without "." and "..", in the order the system
+  // lists them, or minus errno.
+  virtual int list_folder(const std::string& folder, std::vector<FolderEntry>* entries) = 0;
+  // The target stored in a symbolic link, or minus errno.
+  virtual int readlink(const std::string& path, std::string* target) = 0;
+  // The canonical absolute form of an existing path, or minus errno.
+  virtual int realpath(const std::string& path, std::string* canonical) = 0;
+};
+
+// The system's message for an error number followed by " (os error N)".
+std::string os_error_text(int error_number);
+
+}  // namespace tessery
