@@ -8,7 +8,7 @@ import {
   type FileState,
   type KeptCopy,
 } from "./boardFile";
-import { boardFileHost, type BoardFileHost } from "./boardFileHost";
+import { boardFileHost, type BoardFileHost } from "../host/boardHost";
 
 /** How long after the last change the board is saved. */
 export const SAVE_DEBOUNCE_MS = 500;

@@ -13,7 +13,7 @@ import {
 } from "./boardOps";
 import { findGroup, findRow, withoutRow } from "./tree";
 import type { BoardItem, BoardRow, RowType } from "./types";
-import { deepFreeze, group, row, rowItemsNotShared, shape } from "./testFixtures";
+import { deepFreeze, group, row, rowItemsNotShared, shape } from "../test/trees";
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 

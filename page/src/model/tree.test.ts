@@ -16,7 +16,7 @@ import {
   withoutRow,
 } from "./tree";
 import type { BoardGroup, BoardItem } from "./types";
-import { deepFreeze, group, row, rowItemsNotShared, shape } from "./testFixtures";
+import { deepFreeze, group, row, rowItemsNotShared, shape } from "../test/trees";
 
 // a  G1[ b  G2[ c d ]  e ]  f  G3(collapsed)[ g ]
 function board(): BoardItem[] {

@@ -1,4 +1,5 @@
-import { currentWindow, currentWindowLabel, invoke } from "../host";
+import { currentWindowLabel, invoke } from "./bridge";
+import { currentWindow } from "./event";
 
 /** The base-directory code of the application's per-user local-data folder. */
 export const APP_LOCAL_DATA = 15;

@@ -1,6 +1,6 @@
 // Small boards for the model's tests: readable ids in place of UUIDs, and deep freezing so
 // that an operation which changes its input throws.
-import type { BoardGroup, BoardItem, BoardRow } from "./types";
+import type { BoardGroup, BoardItem, BoardRow } from "../model";
 
 export function row(id: string, fields: Partial<BoardRow> = {}): BoardItem {
   return {

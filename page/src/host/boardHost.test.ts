@@ -1,5 +1,5 @@
-import type { HostInternals } from "../host";
-import { boardFileHost, ExistingFile } from "./boardFileHost";
+import type { HostInternals } from "./bridge";
+import { boardFileHost, ExistingFile } from "./boardHost";
 
 type Call = [cmd: string, args: unknown, options: unknown];
 
