@@ -15,7 +15,7 @@ import {
   toggleChecked,
   toggleCollapsed,
 } from "../model";
-import { currentWindowLabel, invoke } from "../host";
+import type { BoardHost } from "../host";
 import type { BoardActions } from "./types";
 import type { BoardViewState } from "./useBoardViewState";
 
@@ -63,13 +63,15 @@ function setRegistered(
  * the other, and the object never changes identity.
  *
  * `pendingFocusRowId` receives the id of a new checklist row; the board view focuses that
- * row's text after the render that shows it.
+ * row's text after the render that shows it. `host` must stay the same object for the life of
+ * the view.
  */
 export function useBoardActions(
   board: BoardViewState,
   registry: ElementRegistry,
   pendingFocusRowId: { current: string | null },
   drag: Pick<BoardActions, "startDrag">,
+  host: BoardHost,
 ): BoardOperations {
   const latest = useRef(board);
   latest.current = board;
@@ -145,10 +147,7 @@ export function useBoardActions(
         const next = !keepOnTop.current;
         keepOnTop.current = next;
         try {
-          invoke("plugin:window|set_always_on_top", {
-            label: currentWindowLabel(),
-            value: next,
-          }).catch(() => {});
+          host.setAlwaysOnTop(next).catch(() => {});
         } catch {
           // The pin shows what was asked for; a host that cannot keep the window on top is
           // not worth a message.
@@ -256,9 +255,7 @@ export function useBoardActions(
         if (target === "") return;
         const isFile = row.linkKind === "file";
         const opened = Promise.resolve().then(() =>
-          isFile
-            ? invoke("plugin:opener|open_path", { path: target })
-            : invoke("plugin:opener|open_url", { url: target }),
+          isFile ? host.openPath(target) : host.openUrl(target),
         );
         opened.catch((hostError: unknown) => {
           let error = hostError;
@@ -287,7 +284,7 @@ export function useBoardActions(
         else registry.groupElements.delete(groupId);
       },
     };
-    // The setters are stable, and the registry, the refs and the drag controls live as long as
-    // the view.
+    // The setters are stable, and the registry, the refs, the drag controls and the host live as
+    // long as the view.
   }, []);
 }
