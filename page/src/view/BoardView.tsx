@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, type CSSProperties } from "react";
 import { useBoardFile } from "../boardfile";
-import { useDrag, useMoveAnimation } from "../drag";
+import { useDrag, useMoveAnimation, type ElementRegistry } from "../drag";
 import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
 import { BoardNotice } from "./BoardNotice";
@@ -10,7 +10,7 @@ import { Toolbar } from "./Toolbar";
 import { useBoardHistory } from "../history";
 import { boardHost, type BoardHost } from "../host";
 import type { ItemViewState } from "./types";
-import { useBoardActions, type ElementRegistry } from "./useBoardActions";
+import { useBoardActions } from "./useBoardActions";
 import { useBoardViewState } from "./useBoardViewState";
 import { useOutsidePress } from "./useOutsidePress";
 

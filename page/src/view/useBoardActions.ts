@@ -15,6 +15,7 @@ import {
   toggleChecked,
   toggleCollapsed,
 } from "../model";
+import { registerGroupElement, registerItemElement, type ElementRegistry } from "../drag";
 import type { BoardHost } from "../host";
 import type { BoardActions } from "./types";
 import type { BoardViewState } from "./useBoardViewState";
@@ -24,14 +25,6 @@ export const COPIED_MARK_MS = 1500;
 /** How long a link button stays red after its target could not be opened. */
 export const LINK_ERROR_MARK_MS = 2000;
 
-/** The element maps that rows and groups register themselves in while they are drawn. */
-export interface ElementRegistry {
-  /** Container id → item id → the item's `row-item` or `group-box` element. */
-  readonly itemElementsByContainer: Map<string, Map<string, HTMLElement>>;
-  /** Group id → the group's `group-box` element. */
-  readonly groupElements: Map<string, HTMLElement>;
-}
-
 export interface BoardOperations extends BoardActions {
   enterEditMode(): void;
   toggleEditMode(): void;
@@ -40,21 +33,6 @@ export interface BoardOperations extends BoardActions {
   toggleAlwaysOnTop(): void;
   addRow(type: RowType): void;
   addGroup(): void;
-}
-
-function setRegistered(
-  registry: Map<string, Map<string, HTMLElement>>,
-  containerId: string,
-  itemId: string,
-  element: HTMLElement | null,
-) {
-  let elements = registry.get(containerId);
-  if (element) {
-    if (!elements) registry.set(containerId, (elements = new Map()));
-    elements.set(itemId, element);
-  } else if (elements?.get(itemId)) {
-    elements.delete(itemId);
-  }
 }
 
 /**
@@ -276,12 +254,10 @@ export function useBoardActions(
         drag.startDrag(event, itemId, kind);
       },
       registerItemElement(containerId, itemId, element) {
-        setRegistered(registry.itemElementsByContainer, containerId, itemId, element);
+        registerItemElement(registry, containerId, itemId, element);
       },
       registerGroupElement(containerId, groupId, element) {
-        setRegistered(registry.itemElementsByContainer, containerId, groupId, element);
-        if (element) registry.groupElements.set(groupId, element);
-        else registry.groupElements.delete(groupId);
+        registerGroupElement(registry, containerId, groupId, element);
       },
     };
     // The setters are stable, and the registry, the refs, the drag controls and the host live as
