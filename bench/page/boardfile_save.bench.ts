@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { bench, describe } from "vitest";
 import { saveNow } from "../../page/src/boardfile/boardFile";
-import type { BoardFileHost } from "../../page/src/boardfile/boardFileHost";
+import type { BoardFileHost } from "../../page/src/host";
 import type { AppData, BoardItem } from "../../page/src/model";
 
 const ROWS = 5000;

@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchChromium } from "./support/chromium";
 import { serveFolder, type StaticServer } from "./support/static-server";
+import { row } from "../../page/src/test/boards";
 
 interface StandInHost {
   /** The board file's text, or null when there is none. */
@@ -50,22 +51,6 @@ function boardFile(fields: Record<string, unknown>): string {
     dropShadowsEnabled: false,
     ...fields,
   });
-}
-
-function rowItem(id: string, fields: Record<string, unknown>) {
-  return {
-    kind: "row",
-    row: {
-      id,
-      type: "full",
-      title: "",
-      text: "",
-      checked: false,
-      color: null,
-      linkKind: "url",
-      ...fields,
-    },
-  };
 }
 
 let browser: Browser;
@@ -118,7 +103,7 @@ it("reads out a saved row size beyond the slider's range in full, thumb at the e
 });
 
 it("grows a note to show all its lines", async () => {
-  const note = rowItem("n", { type: "note", text: "one" });
+  const note = row("n", { type: "note", text: "one" });
   const page = await openBoard({ file: boardFile({ items: [note] }), refuse: {} });
   await page.waitForSelector(".row-note-text");
   const height = () => page.$eval(".row-note-text", (el) => el.getBoundingClientRect().height);
@@ -154,7 +139,7 @@ function twoFrames(page: Page) {
 
 it("fits a note to its lines again after undo, edit mode, a narrower window and a row size", async () => {
   const words = Array.from({ length: 40 }, (_, i) => `word${i + 1}`).join(" ");
-  const note = rowItem("n", { type: "note", text: words });
+  const note = row("n", { type: "note", text: words });
   const page = await openBoard({ file: boardFile({ items: [note] }), refuse: {} });
   await page.waitForSelector(".row-note-text");
   await twoFrames(page);
@@ -184,7 +169,7 @@ it("fits a note to its lines again after undo, edit mode, a narrower window and 
 
 it("widens title fields to their text only where it does not fit, at every row size", async () => {
   const items = ["MMMM", "Tessery", "ab", "W".repeat(40)].map((title, i) =>
-    rowItem(`r${i}`, { title }),
+    row(`r${i}`, { title }),
   );
   const page = await openBoard({ file: boardFile({ appTitle: "Home", items }), refuse: {} });
   await page.locator(".row-title").first().waitFor();
@@ -224,9 +209,9 @@ it("widens title fields to their text only where it does not fit, at every row s
 
 it("hands a refused URL to a new window, and marks it, or a refused file, with a console line when nothing opens", async () => {
   const items = [
-    rowItem("u", { type: "link", title: "site", text: "gopher://x", linkKind: "url" }),
-    rowItem("w", { type: "link", title: "bare", text: "www.example.com", linkKind: "url" }),
-    rowItem("f", { type: "link", title: "doc", text: "/no/such", linkKind: "file" }),
+    row("u", { type: "link", title: "site", text: "gopher://x", linkKind: "url" }),
+    row("w", { type: "link", title: "bare", text: "www.example.com", linkKind: "url" }),
+    row("f", { type: "link", title: "doc", text: "/no/such", linkKind: "file" }),
   ];
   const page = await openBoard({
     file: boardFile({ items }),

@@ -3,25 +3,10 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { CAN_RUN, TesseryRun, UserFolders } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
+import { row } from "../../page/src/test/boards";
 
 const EDIT = 'button[title="Edit rows"]';
 const FORTY_WORDS = Array.from({ length: 40 }, (_, i) => `word${i + 1}`).join(" ");
-
-function row(id: string, fields: Record<string, unknown>) {
-  return {
-    kind: "row",
-    row: {
-      id,
-      type: "full",
-      title: "",
-      text: "",
-      checked: false,
-      color: null,
-      linkKind: "url",
-      ...fields,
-    },
-  };
-}
 
 function writeBoard(folders: UserFolders, fields: Record<string, unknown>) {
   mkdirSync(folders.appLocalData, { recursive: true });

@@ -7,7 +7,7 @@ import {
   Saving,
   secureBoardFile,
 } from "./boardFile";
-import { FakeBoardFileHost } from "./fakeBoardFileHost";
+import { FakeBoardFileHost } from "../test/fakeBoardFileHost";
 
 const NOW = new Date(Date.UTC(2026, 11, 16, 2, 51, 56, 123));
 const BACKUP = "app-data.corrupt-20261216T025156.123Z.json";

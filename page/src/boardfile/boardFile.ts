@@ -1,6 +1,6 @@
 import type { AppData } from "../model";
 import { BOARD_FILE_NAME, serializeAppData } from "./boardFileForm";
-import { ExistingFile, type BoardFileHost } from "./boardFileHost";
+import { ExistingFile, type BoardFileHost } from "../host";
 import { decodeBoardFile, isValidUtf8, readAppData } from "./readBoardFile";
 
 /** Whether saves may write the board file. */

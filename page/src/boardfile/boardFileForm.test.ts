@@ -1,23 +1,8 @@
-import type { AppData, BoardItem, BoardRow } from "../model";
+import type { AppData, BoardItem } from "../model";
+import { row } from "../test/boards";
 import { serializeAppData } from "./boardFileForm";
 
 const lines = (...text: string[]) => text.join("\n");
-
-function row({ id, ...fields }: Partial<BoardRow> & { id: string }): BoardItem {
-  return {
-    kind: "row",
-    row: {
-      id,
-      type: "full",
-      title: "Section 1",
-      text: "",
-      checked: false,
-      color: null,
-      linkKind: "url",
-      ...fields,
-    } as BoardRow,
-  };
-}
 
 function board(fields: Partial<AppData>): AppData {
   return {
@@ -68,8 +53,8 @@ describe("serializeAppData", () => {
               children: [],
             },
           },
-          row({
-            id: "2a7c9e41-6d3b-4f85-a1c0-b9e8d7f6a5c4",
+          row("2a7c9e41-6d3b-4f85-a1c0-b9e8d7f6a5c4", {
+            title: "Section 1",
             text: "Placeholder content for this row...",
           }),
         ],
@@ -116,7 +101,7 @@ describe("serializeAppData", () => {
       name: "non-ASCII letters stand as themselves",
       data: board({
         appTitle: "Café – Übersicht 日本 😀",
-        items: [row({ id: "a", title: '"Ärger"' })],
+        items: [row("a", { title: '"Ärger"' })],
       }),
       text: lines(
         "{",
@@ -131,8 +116,7 @@ describe("serializeAppData", () => {
       name: "a two-line note and the other characters JSON escapes",
       data: board({
         items: [
-          row({
-            id: "n",
+          row("n", {
             type: "note",
             title: "",
             text: "first\nsecond\r\t\b\f\\ \u0001\u001f\ud800",
@@ -160,7 +144,12 @@ describe("serializeAppData", () => {
     })),
     {
       name: "a coloured row beside one without a colour",
-      data: board({ items: [row({ id: "c", color: "#ef4444" }), row({ id: "d" })] }),
+      data: board({
+        items: [
+          row("c", { title: "Section 1", color: "#ef4444" }),
+          row("d", { title: "Section 1" }),
+        ],
+      }),
       text: lines(
         "{",
         '  "appTitle": "Title",',
@@ -185,7 +174,12 @@ describe("serializeAppData", () => {
                 title: "G",
                 color: "#3b82f6",
                 collapsed: true,
-                children: [{ ...row({ id: "r" }), note: [1, { a: null }] } as unknown as BoardItem],
+                children: [
+                  {
+                    ...row("r", { title: "Section 1" }),
+                    note: [1, { a: null }],
+                  } as unknown as BoardItem,
+                ],
                 icon: "star",
               },
               pinned: true,

@@ -3,5 +3,3 @@ export { useBoardFile, SAVE_DEBOUNCE_MS } from "./useBoardFile";
 export type { BoardFileSetters, BoardFileState, BoardFileStatus } from "./useBoardFile";
 export { KeptBecause } from "./boardFile";
 export type { KeptCopy } from "./boardFile";
-export { boardFileHost } from "./boardFileHost";
-export type { BoardFileHost } from "./boardFileHost";

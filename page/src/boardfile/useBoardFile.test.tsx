@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import { StrictMode, useState } from "react";
 import { defaultAppData, type BoardItem, type Theme } from "../model";
-import { FakeBoardFileHost } from "./fakeBoardFileHost";
+import { FakeBoardFileHost } from "../test/fakeBoardFileHost";
 import { KeptBecause } from "./boardFile";
 import { SAVE_DEBOUNCE_MS, useBoardFile, type BoardFileStatus } from "./useBoardFile";
 

@@ -8,7 +8,7 @@ import {
   type FileState,
   type KeptCopy,
 } from "./boardFile";
-import { boardFileHost, type BoardFileHost } from "./boardFileHost";
+import { boardHost, type BoardFileHost } from "../host";
 
 /** How long after the last change the board is saved. */
 export const SAVE_DEBOUNCE_MS = 500;
@@ -50,7 +50,7 @@ const ALL_WELL: BoardFileStatus = { notSaved: null, kept: null };
 export function useBoardFile(
   state: BoardFileState,
   setters: BoardFileSetters,
-  host: BoardFileHost = boardFileHost,
+  host: BoardFileHost = boardHost,
 ): BoardFileStatus {
   const { appTitle, items, theme, rowScale, dropShadowsEnabled, loaded } = state;
   const latestAppData = useRef<AppData>(state);

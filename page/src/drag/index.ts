@@ -1,4 +1,5 @@
-// Drag reordering of rows and groups, and the slide of every item to its new place.
+// Drag reordering of rows and groups, the slide of every item to its new place, and the registry
+// of drawn elements that both measure.
 export {
   MOVE_ANIMATION_MS,
   MOVE_MAX_JUMP_PX,
@@ -10,6 +11,8 @@ export {
   slotIndexAt,
 } from "./engine";
 export type { DropSlot, Measure, PlannedSlide, Point, Rect } from "./engine";
+export { registerGroupElement, registerItemElement } from "./registry";
+export type { DragKind, ElementRegistry } from "./registry";
 export { measureRegistry, useDrag } from "./useDrag";
 export type { DragControls, DragState } from "./useDrag";
 export { useMoveAnimation } from "./useMoveAnimation";

@@ -5,9 +5,8 @@ import {
   type RefObject,
 } from "react";
 import type { BoardItem } from "../model";
-import type { DragKind } from "../view/types";
-import type { ElementRegistry } from "../view/useBoardActions";
 import { dropSlotAt, reinsertDragged, type Measure } from "./engine";
+import type { DragKind, ElementRegistry } from "./registry";
 
 /** The parts of the board view's state that a drag reads and sets. */
 export interface DragState {

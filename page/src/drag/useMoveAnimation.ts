@@ -1,6 +1,5 @@
 import { useLayoutEffect, useRef, type RefObject } from "react";
 import type { BoardItem } from "../model";
-import type { ElementRegistry } from "../view/useBoardActions";
 import {
   MOVE_ANIMATION_MS,
   changedInPlace,
@@ -9,6 +8,7 @@ import {
   planSlides,
   type Rect,
 } from "./engine";
+import type { ElementRegistry } from "./registry";
 
 // What a scroll or a resize since the last change does: neither counts as a move. Places are
 // kept relative to the row list's box, so the list itself moving on screen is no move either.

@@ -20,3 +20,10 @@ export {
   type ListenOptions,
   type UnlistenFn,
 } from "./event";
+export {
+  ExistingFile,
+  boardHost,
+  type BoardFileHost,
+  type BoardHost,
+  type CloseRequestedEvent,
+} from "./boardHost";

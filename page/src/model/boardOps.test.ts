@@ -13,7 +13,8 @@ import {
 } from "./boardOps";
 import { findGroup, findRow, withoutRow } from "./tree";
 import type { BoardItem, BoardRow, RowType } from "./types";
-import { deepFreeze, group, row, rowItemsNotShared, shape } from "./testFixtures";
+import { group, row, titledRow } from "../test/boards";
+import { deepFreeze, rowItemsNotShared, shape } from "../test/trees";
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
@@ -26,12 +27,12 @@ function last(items: readonly BoardItem[]): BoardRow {
 // a  G1[ b  G2[ c ] ]  d
 function board(): BoardItem[] {
   return deepFreeze([
-    row("a"),
+    titledRow("a"),
     group("G1", [
-      row("b", { type: "checklist", checked: true, color: "#ef4444" }),
-      group("G2", [row("c")]),
+      titledRow("b", { type: "checklist", checked: true, color: "#ef4444" }),
+      group("G2", [titledRow("c")]),
     ]),
-    row("d"),
+    titledRow("d"),
   ]);
 }
 
@@ -40,13 +41,17 @@ describe("addRow", () => {
     ["an empty board", [], "Section 1"],
     [
       "two notes and a checklist item",
-      [row("n1", { type: "note" }), row("n2", { type: "note" }), row("k", { type: "checklist" })],
+      [
+        titledRow("n1", { type: "note" }),
+        titledRow("n2", { type: "note" }),
+        titledRow("k", { type: "checklist" }),
+      ],
       "Section 4",
     ],
     ["rows inside groups, at every depth", board(), "Section 5"],
     [
       "a board after a removal, repeating a title",
-      withoutRow([row("S1"), row("S2"), row("S3", { title: "Section 3" })], "S1"),
+      withoutRow([titledRow("S1"), titledRow("S2"), row("S3", { title: "Section 3" })], "S1"),
       "Section 3",
     ],
   ])("numbers a full row after the rows of %s", (_name, items, title) => {
@@ -82,7 +87,7 @@ describe("addRow", () => {
   });
 
   it("puts the row below everything, groups included, and shares the rest", () => {
-    const before = deepFreeze([group("G"), row("a"), group("H")]);
+    const before = deepFreeze([group("G"), titledRow("a"), group("H")]);
     const after = addRow(before, "link", "new");
     expect(shape(after)).toBe("G[] a H[] new");
     expect(after[0]).toBe(before[0]);
@@ -93,7 +98,7 @@ describe("addGroup", () => {
   const eight = [
     group("A", [group("A1"), group("A2")]),
     group("B"),
-    group("C", [row("x"), group("C1")]),
+    group("C", [titledRow("x"), group("C1")]),
     group("D"),
     group("E"),
   ];

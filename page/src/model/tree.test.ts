@@ -16,15 +16,16 @@ import {
   withoutRow,
 } from "./tree";
 import type { BoardGroup, BoardItem } from "./types";
-import { deepFreeze, group, row, rowItemsNotShared, shape } from "./testFixtures";
+import { group, row, titledRow } from "../test/boards";
+import { deepFreeze, rowItemsNotShared, shape } from "../test/trees";
 
 // a  G1[ b  G2[ c d ]  e ]  f  G3(collapsed)[ g ]
 function board(): BoardItem[] {
   return deepFreeze([
-    row("a"),
-    group("G1", [row("b"), group("G2", [row("c"), row("d")]), row("e")]),
-    row("f"),
-    group("G3", [row("g")], { collapsed: true }),
+    titledRow("a"),
+    group("G1", [titledRow("b"), group("G2", [titledRow("c"), titledRow("d")]), titledRow("e")]),
+    titledRow("f"),
+    group("G3", [titledRow("g")], { collapsed: true }),
   ]);
 }
 
@@ -143,14 +144,14 @@ describe("mapRow", () => {
   });
 
   it("changes every row with the id, not only the first", () => {
-    const before = deepFreeze([row("x"), group("G", [row("x")])]);
+    const before = deepFreeze([titledRow("x"), group("G", [titledRow("x")])]);
     const after = mapRow(before, "x", (r) => ({ ...r, checked: true }));
     expect(after[0].kind === "row" && after[0].row.checked).toBe(true);
     expect(findGroup(after, "G")?.children[0]).toMatchObject({ row: { checked: true } });
   });
 
   it("returns a new root list with the same content for an unknown id", () => {
-    const before = deepFreeze([row("a"), row("b")]);
+    const before = deepFreeze([titledRow("a"), titledRow("b")]);
     const after = mapRow(before, "zz", (r) => ({ ...r, title: "x" }));
     expect(after).not.toBe(before);
     expect(after).toEqual(before);
@@ -198,9 +199,11 @@ describe("removal", () => {
   });
 
   it("removes every row with the id", () => {
-    expect(shape(withoutRow(deepFreeze([row("x"), group("G", [row("x"), row("y")])]), "x"))).toBe(
-      "G[y]",
-    );
+    expect(
+      shape(
+        withoutRow(deepFreeze([titledRow("x"), group("G", [titledRow("x"), titledRow("y")])]), "x"),
+      ),
+    ).toBe("G[y]");
   });
 });
 
@@ -217,14 +220,14 @@ describe("insertAfter", () => {
     ["nothing when there is no anchor", "zz", "a G1[b G2[c d] e] f G3+[g]"],
   ])("places the item after %s", (_name, anchor, expected) => {
     const before = board();
-    const after = insertAfter(before, anchor, row("N"));
+    const after = insertAfter(before, anchor, titledRow("N"));
     expect(shape(after)).toBe(expected);
     expect(rowItemsNotShared(before, after)).toEqual(expected.includes("N") ? ["N"] : []);
   });
 
   it("makes nothing anew below the anchor's list", () => {
     const before = board();
-    const after = insertAfter(before, "f", row("N"));
+    const after = insertAfter(before, "f", titledRow("N"));
     expect(groupItem(after, "G1")).toBe(groupItem(before, "G1"));
     expect(groupItem(after, "G3")).toBe(groupItem(before, "G3"));
   });
@@ -267,13 +270,15 @@ describe("insertAt", () => {
     ["an empty group", "E", 3, "a G1[b G2[c d] e] f G3+[g] E[N]"],
   ])("places the item at %s", (_name, container, index, expected) => {
     const before = deepFreeze([...board(), group("E")]);
-    const after = insertAt(before, container, index, row("N"));
+    const after = insertAt(before, container, index, titledRow("N"));
     expect(shape(after)).toBe(expected);
     expect(rowItemsNotShared(before, after)).toEqual(["N"]);
   });
 
   it("treats a negative index as the front", () => {
-    expect(shape(insertAt(deepFreeze([row("a"), row("b")]), "root", -1, row("N")))).toBe("N a b");
+    expect(
+      shape(insertAt(deepFreeze([titledRow("a"), titledRow("b")]), "root", -1, titledRow("N"))),
+    ).toBe("N a b");
   });
 
   it("moves an item together with takeItem", () => {

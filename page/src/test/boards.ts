@@ -1,7 +1,9 @@
-// Small boards for the view's tests, with readable ids.
-import type { BoardGroup, BoardItem, BoardRow } from "../model";
+// Small boards for tests, with readable ids in place of UUIDs: the one way tests build rows and
+// groups.
+import type { BoardGroup, BoardItem, BoardRow, GroupItem, RowItem } from "../model";
 
-export function row(id: string, fields: Partial<BoardRow> = {}): BoardItem {
+/** A row item: an empty full row with `fields` laid over it. */
+export function row(id: string, fields: Partial<BoardRow> = {}): RowItem {
   return {
     kind: "row",
     row: {
@@ -17,11 +19,17 @@ export function row(id: string, fields: Partial<BoardRow> = {}): BoardItem {
   };
 }
 
+/** A row item titled with its own id, for tests that tell rows apart by their titles. */
+export function titledRow(id: string, fields: Partial<BoardRow> = {}): RowItem {
+  return row(id, { title: id, ...fields });
+}
+
+/** A group item, titled with its own id unless `fields` say otherwise. */
 export function group(
   id: string,
   children: BoardItem[] = [],
   fields: Partial<Omit<BoardGroup, "children">> = {},
-): BoardItem {
+): GroupItem {
   return {
     kind: "group",
     group: { id, title: id, color: "#8b5cf6", collapsed: false, ...fields, children },

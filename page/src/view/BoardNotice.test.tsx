@@ -1,4 +1,5 @@
 import { screen, within } from "@testing-library/react";
+import { row, titledRow } from "../test/boards";
 import { renderBoard } from "../test/renderBoard";
 
 const BOARD = "app-data.json";
@@ -7,20 +8,6 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$/;
 function fileOf(items: unknown[]): string {
   return JSON.stringify({ appTitle: "Mine", items }, null, 2);
 }
-
-const row = (id: string, fields: Record<string, unknown> = {}) => ({
-  kind: "row",
-  row: {
-    id,
-    type: "full",
-    title: id,
-    text: "",
-    checked: false,
-    color: null,
-    linkKind: "url",
-    ...fields,
-  },
-});
 
 // Byte by byte, as plain lists: the test's and the page's byte arrays come from different realms.
 const bytes = (files: Map<string, Uint8Array>, name: string) => [...files.get(name)!];
@@ -70,7 +57,7 @@ describe("a board file that needed repair", () => {
             title: "Trip",
             color: null,
             collapsed: false,
-            children: [row("a"), row("b")],
+            children: [titledRow("a"), titledRow("b")],
           },
         },
       ],
@@ -84,28 +71,28 @@ describe("a board file that needed repair", () => {
               title: "Trip",
               color: "#8b5cf6",
               collapsed: false,
-              children: [row("a"), row("b")],
+              children: [titledRow("a"), titledRow("b")],
             },
           },
         ]),
     },
     {
       name: "a row without id gets a fresh one",
-      items: [row("a"), { kind: "row", row: rowWithoutId }],
+      items: [titledRow("a"), { kind: "row", row: rowWithoutId }],
       shown: ["a", "No id"],
       check: ({ items }) => {
         expect(items[1].row).toEqual({
           ...row("x", { title: "No id" }).row,
           id: expect.stringMatching(UUID),
         });
-        expect(items[0]).toEqual(row("a"));
+        expect(items[0]).toEqual(titledRow("a"));
       },
     },
     {
       name: "an item of unknown kind is left out, and only it",
-      items: [row("a"), { kind: "table", table: { id: "t" } }, row("b")],
+      items: [titledRow("a"), { kind: "table", table: { id: "t" } }, titledRow("b")],
       shown: ["a", "b"],
-      check: ({ items }) => expect(items).toEqual([row("a"), row("b")]),
+      check: ({ items }) => expect(items).toEqual([titledRow("a"), titledRow("b")]),
     },
   ])("$name", async ({ items, shown, check }) => {
     const original = fileOf(items);
@@ -126,7 +113,7 @@ describe("a board file that needed repair", () => {
   });
 
   it("shows no notice and keeps no copy when nothing needed repair", async () => {
-    const original = fileOf([row("a")]);
+    const original = fileOf([titledRow("a")]);
     const { bridge } = renderBoard({ files: { [BOARD]: original } });
     await vi.waitFor(() => expect(bridge.argsOf("plugin:fs|write_text_file")).toHaveLength(1));
     expect(backups(bridge.files)).toEqual([]);
@@ -136,7 +123,7 @@ describe("a board file that needed repair", () => {
 
 describe("the notice that changes are not saved", () => {
   it("shows under the toolbar while the board file cannot be read, and goes once a copy is made", async () => {
-    const original = fileOf([row("theirs")]);
+    const original = fileOf([titledRow("theirs")]);
     const { bridge, user } = renderBoard({ files: { [BOARD]: original } });
     let locked = true;
     bridge.respond("plugin:fs|read_text_file", () => {

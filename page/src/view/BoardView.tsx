@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, type CSSProperties } from "react";
 import { useBoardFile } from "../boardfile";
-import { useDrag, useMoveAnimation } from "../drag";
+import { useDrag, useMoveAnimation, type ElementRegistry } from "../drag";
 import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
 import { BoardNotice } from "./BoardNotice";
@@ -8,8 +8,9 @@ import { GroupView } from "./GroupView";
 import { renderRow } from "./RowView";
 import { Toolbar } from "./Toolbar";
 import { useBoardHistory } from "../history";
+import { boardHost, type BoardHost } from "../host";
 import type { ItemViewState } from "./types";
-import { useBoardActions, type ElementRegistry } from "./useBoardActions";
+import { useBoardActions } from "./useBoardActions";
 import { useBoardViewState } from "./useBoardViewState";
 import { useOutsidePress } from "./useOutsidePress";
 
@@ -30,12 +31,14 @@ export function EmptyState() {
 export interface BoardViewProps {
   /** Starting values of the saved members in place of the defaults (tests and benchmarks). */
   readonly initial?: Partial<AppData>;
+  /** The host the page talks to; the same object for the life of the view. */
+  readonly host?: BoardHost;
 }
 
 /** The page's one component: the toolbar above the scrolling row list, and all the state. */
-export function BoardView({ initial }: BoardViewProps) {
+export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const board = useBoardViewState(initial);
-  const fileStatus = useBoardFile(board, board);
+  const fileStatus = useBoardFile(board, board, host);
   const rowListRef = useRef<HTMLElement>(null);
   const registry = useRef<ElementRegistry>({
     itemElementsByContainer: new Map(),
@@ -43,7 +46,7 @@ export function BoardView({ initial }: BoardViewProps) {
   }).current;
   const pendingFocusRowId = useRef<string | null>(null);
   const drag = useDrag(board, registry, rowListRef);
-  const actions = useBoardActions(board, registry, pendingFocusRowId, drag);
+  const actions = useBoardActions(board, registry, pendingFocusRowId, drag, host);
   useMoveAnimation(board.items, board.draggingId, registry, rowListRef);
 
   const { setAppTitle, setItems } = board;

@@ -1,4 +1,5 @@
 import type { PointerEvent as ReactPointerEvent } from "react";
+import type { DragKind } from "../drag";
 import type { BoardRow, LinkKind } from "../model";
 
 /** The open link editor: the row it edits and what has been chosen and typed so far. */
@@ -7,8 +8,6 @@ export interface LinkDraft {
   readonly linkKind: LinkKind;
   readonly value: string;
 }
-
-export type DragKind = "row" | "group";
 
 /**
  * The board view's operations that rows and groups call. The board view makes this object

@@ -15,7 +15,8 @@ import {
   toggleChecked,
   toggleCollapsed,
 } from "../model";
-import { currentWindowLabel, invoke } from "../host";
+import { registerGroupElement, registerItemElement, type ElementRegistry } from "../drag";
+import type { BoardHost } from "../host";
 import type { BoardActions } from "./types";
 import type { BoardViewState } from "./useBoardViewState";
 
@@ -23,14 +24,6 @@ import type { BoardViewState } from "./useBoardViewState";
 export const COPIED_MARK_MS = 1500;
 /** How long a link button stays red after its target could not be opened. */
 export const LINK_ERROR_MARK_MS = 2000;
-
-/** The element maps that rows and groups register themselves in while they are drawn. */
-export interface ElementRegistry {
-  /** Container id → item id → the item's `row-item` or `group-box` element. */
-  readonly itemElementsByContainer: Map<string, Map<string, HTMLElement>>;
-  /** Group id → the group's `group-box` element. */
-  readonly groupElements: Map<string, HTMLElement>;
-}
 
 export interface BoardOperations extends BoardActions {
   enterEditMode(): void;
@@ -42,34 +35,21 @@ export interface BoardOperations extends BoardActions {
   addGroup(): void;
 }
 
-function setRegistered(
-  registry: Map<string, Map<string, HTMLElement>>,
-  containerId: string,
-  itemId: string,
-  element: HTMLElement | null,
-) {
-  let elements = registry.get(containerId);
-  if (element) {
-    if (!elements) registry.set(containerId, (elements = new Map()));
-    elements.set(itemId, element);
-  } else if (elements?.get(itemId)) {
-    elements.delete(itemId);
-  }
-}
-
 /**
  * The board view's operations, made once per board view. They change state only through
  * updates of the newest state, so several operations issued in one event apply one after
  * the other, and the object never changes identity.
  *
  * `pendingFocusRowId` receives the id of a new checklist row; the board view focuses that
- * row's text after the render that shows it.
+ * row's text after the render that shows it. `host` must stay the same object for the life of
+ * the view.
  */
 export function useBoardActions(
   board: BoardViewState,
   registry: ElementRegistry,
   pendingFocusRowId: { current: string | null },
   drag: Pick<BoardActions, "startDrag">,
+  host: BoardHost,
 ): BoardOperations {
   const latest = useRef(board);
   latest.current = board;
@@ -145,10 +125,7 @@ export function useBoardActions(
         const next = !keepOnTop.current;
         keepOnTop.current = next;
         try {
-          invoke("plugin:window|set_always_on_top", {
-            label: currentWindowLabel(),
-            value: next,
-          }).catch(() => {});
+          host.setAlwaysOnTop(next).catch(() => {});
         } catch {
           // The pin shows what was asked for; a host that cannot keep the window on top is
           // not worth a message.
@@ -256,9 +233,7 @@ export function useBoardActions(
         if (target === "") return;
         const isFile = row.linkKind === "file";
         const opened = Promise.resolve().then(() =>
-          isFile
-            ? invoke("plugin:opener|open_path", { path: target })
-            : invoke("plugin:opener|open_url", { url: target }),
+          isFile ? host.openPath(target) : host.openUrl(target),
         );
         opened.catch((hostError: unknown) => {
           let error = hostError;
@@ -279,15 +254,13 @@ export function useBoardActions(
         drag.startDrag(event, itemId, kind);
       },
       registerItemElement(containerId, itemId, element) {
-        setRegistered(registry.itemElementsByContainer, containerId, itemId, element);
+        registerItemElement(registry, containerId, itemId, element);
       },
       registerGroupElement(containerId, groupId, element) {
-        setRegistered(registry.itemElementsByContainer, containerId, groupId, element);
-        if (element) registry.groupElements.set(groupId, element);
-        else registry.groupElements.delete(groupId);
+        registerGroupElement(registry, containerId, groupId, element);
       },
     };
-    // The setters are stable, and the registry, the refs and the drag controls live as long as
-    // the view.
+    // The setters are stable, and the registry, the refs, the drag controls and the host live as
+    // long as the view.
   }, []);
 }

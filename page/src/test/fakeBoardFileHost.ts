@@ -1,5 +1,5 @@
 // An in-memory stand-in for the host's file and window operations, for tests.
-import { ExistingFile, type BoardFileHost, type CloseRequestedEvent } from "./boardFileHost";
+import { ExistingFile, type BoardFileHost, type CloseRequestedEvent } from "../host";
 
 export type FakeOperation =
   "exists" | "readFile" | "createDataFolder" | "writeFile" | "listen" | "destroyWindow";

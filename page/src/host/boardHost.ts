@@ -1,4 +1,8 @@
-import { currentWindow, currentWindowLabel, invoke } from "../host";
+// The host operations of the page, typed. With the event bindings beside it, this is the only
+// code that names the host's commands and their arguments. The board file and the board view
+// receive these operations as one object, so a test hands both one stand-in.
+import { currentWindowLabel, invoke } from "./bridge";
+import { currentWindow } from "./event";
 
 /** The base-directory code of the application's per-user local-data folder. */
 export const APP_LOCAL_DATA = 15;
@@ -40,6 +44,19 @@ export interface BoardFileHost {
   destroyWindow(): Promise<void>;
 }
 
+/**
+ * Every host operation of the page: those of the board file, and the pin and the opener of the
+ * board view. A failure rejects the promise.
+ */
+export interface BoardHost extends BoardFileHost {
+  /** Keeps this window above the others, or lets it go back among them. */
+  setAlwaysOnTop(on: boolean): Promise<void>;
+  /** Opens a file or folder with the system's default handler. */
+  openPath(path: string): Promise<void>;
+  /** Opens a web address with the system's default handler. */
+  openUrl(url: string): Promise<void>;
+}
+
 const CLOSE_REQUESTED = "host://close-requested";
 
 function fileArgs(name: string) {
@@ -58,7 +75,7 @@ function asBytes(answer: unknown): Uint8Array {
 }
 
 /** The host operations of the real program. */
-export const boardFileHost: BoardFileHost = {
+export const boardHost: BoardHost = {
   async exists(name) {
     return (await invoke("plugin:fs|exists", fileArgs(name))) === true;
   },
@@ -85,12 +102,21 @@ export const boardFileHost: BoardFileHost = {
       let prevented = false;
       void listener({ preventDefault: () => (prevented = true) })
         .catch(() => {})
-        .then(() => (prevented ? undefined : boardFileHost.destroyWindow()))
+        .then(() => (prevented ? undefined : boardHost.destroyWindow()))
         .catch(() => {});
     });
     return () => void unlisten().catch(() => {});
   },
   async destroyWindow() {
     await invoke("plugin:window|destroy", { label: currentWindowLabel() });
+  },
+  async setAlwaysOnTop(on) {
+    await invoke("plugin:window|set_always_on_top", { label: currentWindowLabel(), value: on });
+  },
+  async openPath(path) {
+    await invoke("plugin:opener|open_path", { path });
+  },
+  async openUrl(url) {
+    await invoke("plugin:opener|open_url", { url });
   },
 };

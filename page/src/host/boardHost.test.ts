@@ -1,5 +1,5 @@
-import type { HostInternals } from "../host";
-import { boardFileHost, ExistingFile } from "./boardFileHost";
+import type { HostInternals } from "./bridge";
+import { boardHost, ExistingFile } from "./boardHost";
 
 type Call = [cmd: string, args: unknown, options: unknown];
 
@@ -36,27 +36,26 @@ afterEach(() => {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-describe("boardFileHost", () => {
+describe("boardHost", () => {
   it.each<[string, () => Promise<unknown>, Call]>([
     [
       "exists",
-      () => boardFileHost.exists("app-data.json"),
+      () => boardHost.exists("app-data.json"),
       ["plugin:fs|exists", { path: "app-data.json", options: { baseDir: 15 } }, undefined],
     ],
     [
       "readFile",
-      () => boardFileHost.readFile("app-data.json"),
+      () => boardHost.readFile("app-data.json"),
       ["plugin:fs|read_text_file", { path: "app-data.json", options: { baseDir: 15 } }, undefined],
     ],
     [
       "createDataFolder",
-      () => boardFileHost.createDataFolder(),
+      () => boardHost.createDataFolder(),
       ["plugin:fs|mkdir", { path: ".", options: { baseDir: 15, recursive: true } }, undefined],
     ],
     [
       "writeFile replacing",
-      () =>
-        boardFileHost.writeFile("app-data.json", new Uint8Array([123, 125]), ExistingFile.Replace),
+      () => boardHost.writeFile("app-data.json", new Uint8Array([123, 125]), ExistingFile.Replace),
       [
         "plugin:fs|write_text_file",
         new Uint8Array([123, 125]),
@@ -65,7 +64,7 @@ describe("boardFileHost", () => {
     ],
     [
       "writeFile keeping an existing file",
-      () => boardFileHost.writeFile("a b%.json", new Uint8Array([1]), ExistingFile.Keep),
+      () => boardHost.writeFile("a b%.json", new Uint8Array([1]), ExistingFile.Keep),
       [
         "plugin:fs|write_text_file",
         new Uint8Array([1]),
@@ -74,8 +73,23 @@ describe("boardFileHost", () => {
     ],
     [
       "destroyWindow",
-      () => boardFileHost.destroyWindow(),
+      () => boardHost.destroyWindow(),
       ["plugin:window|destroy", { label: "main" }, undefined],
+    ],
+    [
+      "setAlwaysOnTop",
+      () => boardHost.setAlwaysOnTop(true),
+      ["plugin:window|set_always_on_top", { label: "main", value: true }, undefined],
+    ],
+    [
+      "openPath",
+      () => boardHost.openPath(" /tmp/a file.txt"),
+      ["plugin:opener|open_path", { path: " /tmp/a file.txt" }, undefined],
+    ],
+    [
+      "openUrl",
+      () => boardHost.openUrl("https://a.test/?q=1"),
+      ["plugin:opener|open_url", { url: "https://a.test/?q=1" }, undefined],
     ],
   ])("%s sends its command", async (_name, operation, call) => {
     const { calls } = installBridge({ "plugin:fs|read_text_file": new ArrayBuffer(0) });
@@ -88,21 +102,21 @@ describe("boardFileHost", () => {
     ["a list of byte values", [0xef, 0xbb, 0xbf, 0x7b]],
   ])("readFile takes the bytes from %s", async (_name, answer) => {
     installBridge({ "plugin:fs|read_text_file": answer });
-    expect(await boardFileHost.readFile("app-data.json")).toEqual(
+    expect(await boardHost.readFile("app-data.json")).toEqual(
       new Uint8Array([0xef, 0xbb, 0xbf, 0x7b]),
     );
   });
 
   it("exists answers the host's boolean and rejects with the host's error", async () => {
     installBridge({ "plugin:fs|exists": true });
-    expect(await boardFileHost.exists("app-data.json")).toBe(true);
+    expect(await boardHost.exists("app-data.json")).toBe(true);
     installBridge({ "plugin:fs|exists": new Error("forbidden path: x") });
-    await expect(boardFileHost.exists("app-data.json")).rejects.toBe("forbidden path: x");
+    await expect(boardHost.exists("app-data.json")).rejects.toBe("forbidden path: x");
   });
 
   it("listens to this window's close requests and ends the subscription both ways", async () => {
     const { calls, unregistered } = installBridge({ "plugin:event|listen": 7 });
-    const stop = await boardFileHost.onCloseRequested(async (event) => event.preventDefault());
+    const stop = await boardHost.onCloseRequested(async (event) => event.preventDefault());
     expect(calls).toEqual([
       [
         "plugin:event|listen",
@@ -126,7 +140,7 @@ describe("boardFileHost", () => {
   ])("%s", async (_name, marks, destroys) => {
     const { calls, deliver } = installBridge({ "plugin:event|listen": 7 });
     let finish!: () => void;
-    await boardFileHost.onCloseRequested(
+    await boardHost.onCloseRequested(
       (event) =>
         new Promise<void>((resolve) => {
           if (marks) event.preventDefault();

@@ -1,33 +1,6 @@
-// Small boards for the model's tests: readable ids in place of UUIDs, and deep freezing so
-// that an operation which changes its input throws.
-import type { BoardGroup, BoardItem, BoardRow } from "./types";
-
-export function row(id: string, fields: Partial<BoardRow> = {}): BoardItem {
-  return {
-    kind: "row",
-    row: {
-      id,
-      type: "full",
-      title: id,
-      text: "",
-      checked: false,
-      color: null,
-      linkKind: "url",
-      ...fields,
-    },
-  };
-}
-
-export function group(
-  id: string,
-  children: BoardItem[] = [],
-  fields: Partial<Omit<BoardGroup, "children">> = {},
-): BoardItem {
-  return {
-    kind: "group",
-    group: { id, title: id, color: "#8b5cf6", collapsed: false, ...fields, children },
-  };
-}
+// Helpers for the tests of tree operations: deep freezing, so that an operation which changes
+// its input throws, and compact views of a tree and of what two trees share.
+import type { BoardItem } from "../model";
 
 export function deepFreeze<T>(value: T): T {
   if (value !== null && typeof value === "object" && !Object.isFrozen(value)) {
