@@ -1,10 +1,11 @@
-import { useEffect, useMemo, useRef, type CSSProperties } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
 import { useBoardFile } from "../boardfile";
 import { useDrag, useMoveAnimation, type ElementRegistry } from "../drag";
 import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
 import { BoardNotice } from "./BoardNotice";
 import { GroupView } from "./GroupView";
+import { fitDueNotes } from "./noteHeight";
 import { renderRow } from "./RowView";
 import { Toolbar } from "./Toolbar";
 import { useBoardHistory } from "../history";
@@ -47,6 +48,10 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const pendingFocusRowId = useRef<string | null>(null);
   const drag = useDrag(board, registry, rowListRef);
   const actions = useBoardActions(board, registry, pendingFocusRowId, drag, host);
+  // The rows' layout effects, which mark the notes whose text changed, run before this one; the
+  // notes get their heights here, before the move animation measures, so that the rows below a
+  // note that grew slide down rather than jump.
+  useLayoutEffect(fitDueNotes);
   useMoveAnimation(board.items, board.draggingId, registry, rowListRef);
 
   const { setAppTitle, setItems } = board;

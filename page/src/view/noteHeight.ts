@@ -32,6 +32,11 @@ function fitDue() {
   }
 }
 
+/** Sets the height of every note that is due now, rather than in the queued pass. */
+export function fitDueNotes() {
+  if (due.size > 0) fitDue();
+}
+
 /** Sets the note's height before the page is next painted, with every other note due. */
 export function fitNoteHeight(note: HTMLTextAreaElement) {
   due.add(note);
