@@ -8,21 +8,11 @@
 #include "core/command.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
+#include "platform/foreign_drops.h"
 #include "platform/gobject_ptr.h"
 
 namespace tessery::platform {
 namespace {
-
-// A drag from another program over the view. The host takes it: the view
-// never sees it, so nothing dropped can replace the page.
-struct ForeignDrag {
-  bool inside = false;    // from the first motion until the leave or the drop
-  bool entered = false;   // drag-enter has been reported
-  bool dropping = false;  // dropped; waiting for the data
-  int x = 0, y = 0;
-  guint pending_leave = 0;  // idle source that reports the leave
-  nlohmann::json paths = nlohmann::json::array();
-};
 
 // What the window's signal handlers share. Owned by the GtkWindow (freed
 // when it is finalised, after every handler has run for the last time).
@@ -35,11 +25,7 @@ struct WindowHooks {
   // A page listener held a close request open; the page has not destroyed
   // the window yet.
   bool close_held = false;
-  ForeignDrag drag;
-
-  ~WindowHooks() {
-    if (drag.pending_leave) g_source_remove(drag.pending_leave);
-  }
+  ForeignDrops drops;
 };
 
 void emit(WindowHooks* hooks, WindowEvent::Kind kind, nlohmann::json payload = nullptr) {
@@ -138,147 +124,6 @@ void on_theme(GObject* window, GParamSpec*, gpointer settings) {
     if (!hooks || hooks->window->is_destroyed()) return;
     emit(hooks, WindowEvent::Kind::ThemeChanged,
          prefers_dark(GTK_SETTINGS(settings)) ? "dark" : "light");
-  });
-}
-
-nlohmann::json position(int x, int y) { return {{"x", x}, {"y", y}}; }
-
-// Drags that start in the view itself (a selection dragged within the page)
-// stay the view's own business.
-bool from_own_view(GtkWidget* view, GdkDragContext* context) {
-  return gtk_drag_get_source_widget(context) == view;
-}
-
-// The offered list of dropped items, if the drag offers one.
-GdkAtom uri_list_target(GdkDragContext* context) {
-  GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
-  for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
-    if (GDK_POINTER_TO_ATOM(t->data) == uri_list) return uri_list;
-  }
-  return GDK_NONE;
-}
-
-void report_enter(WindowHooks* hooks) {
-  ForeignDrag& drag = hooks->drag;
-  drag.entered = true;
-  emit(hooks, WindowEvent::Kind::DragEnter,
-       {{"paths", drag.paths}, {"position", position(drag.x, drag.y)}});
-}
-
-void report_drop(WindowHooks* hooks, GdkDragContext* context, guint time) {
-  ForeignDrag& drag = hooks->drag;
-  if (!drag.entered) report_enter(hooks);
-  nlohmann::json paths = std::move(drag.paths);
-  int x = drag.x, y = drag.y;
-  drag = ForeignDrag{};
-  gtk_drag_finish(context, TRUE, FALSE, time);
-  emit(hooks, WindowEvent::Kind::DragDrop,
-       {{"paths", std::move(paths)}, {"position", position(x, y)}});
-}
-
-void cancel_pending_leave(ForeignDrag& drag) {
-  if (drag.pending_leave) g_source_remove(drag.pending_leave);
-  drag.pending_leave = 0;
-}
-
-gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time,
-                        gpointer data) {
-  if (from_own_view(view, context)) return FALSE;
-  return at_callback_boundary("a drag over the window", [&]() -> gboolean {
-    auto* hooks = static_cast<WindowHooks*>(data);
-    ForeignDrag& drag = hooks->drag;
-    // Back over the view before the leave was reported: the same drag.
-    cancel_pending_leave(drag);
-    drag.x = x;
-    drag.y = y;
-    if (!drag.inside) {
-      drag.inside = true;
-      drag.paths = nlohmann::json::array();
-      // The enter event carries the paths: report it once the data is here.
-      GdkAtom target = uri_list_target(context);
-      if (target != GDK_NONE) {
-        gtk_drag_get_data(view, context, target, time);
-      } else {
-        report_enter(hooks);
-      }
-    } else if (drag.entered) {
-      emit(hooks, WindowEvent::Kind::DragOver, {{"position", position(x, y)}});
-    }
-    GdkDragAction offered = gdk_drag_context_get_actions(context);
-    gdk_drag_status(context,
-                    (offered & GDK_ACTION_COPY) ? GDK_ACTION_COPY
-                                                : gdk_drag_context_get_suggested_action(context),
-                    time);
-    return TRUE;
-  });
-}
-
-gboolean report_leave(gpointer data) {
-  return at_callback_boundary("a drag leaving the window", [&]() -> gboolean {
-    auto* hooks = static_cast<WindowHooks*>(data);
-    bool entered = hooks->drag.entered;
-    hooks->drag = ForeignDrag{};
-    if (entered) emit(hooks, WindowEvent::Kind::DragLeave);
-    return G_SOURCE_REMOVE;
-  });
-}
-
-void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer data) {
-  if (from_own_view(view, context)) return;
-  g_signal_stop_emission_by_name(view, "drag-leave");
-  at_callback_boundary("a drag leaving the window", [&] {
-    auto* hooks = static_cast<WindowHooks*>(data);
-    // The toolkit sends a leave just before every drop: report it only when
-    // no drop follows in the same turn of the loop.
-    if (hooks->drag.inside && !hooks->drag.pending_leave) {
-      hooks->drag.pending_leave = g_idle_add(report_leave, hooks);
-    }
-  });
-}
-
-void on_drag_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
-                  guint, guint time, gpointer data) {
-  if (from_own_view(view, context)) return;
-  g_signal_stop_emission_by_name(view, "drag-data-received");
-  at_callback_boundary("a drag over the window", [&] {
-    auto* hooks = static_cast<WindowHooks*>(data);
-    ForeignDrag& drag = hooks->drag;
-    if (!drag.inside) return;  // an answer that came after the drag ended
-    // Paths stay the system's bytes here; they become text (U+FFFD for what
-    // is not UTF-8) only where they are written into the page's JSON.
-    drag.paths = nlohmann::json::array();
-    g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
-    for (gchar** u = uris; u && *u; ++u) {
-      g_autofree gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-      if (path) drag.paths.push_back(std::string(path));
-    }
-    if (drag.dropping) {
-      report_drop(hooks, context, time);
-    } else if (!drag.entered) {
-      report_enter(hooks);
-    }
-  });
-}
-
-gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time,
-                      gpointer data) {
-  if (from_own_view(view, context)) return FALSE;
-  return at_callback_boundary("a drop onto the window", [&]() -> gboolean {
-    auto* hooks = static_cast<WindowHooks*>(data);
-    ForeignDrag& drag = hooks->drag;
-    cancel_pending_leave(drag);
-    drag.inside = true;
-    drag.x = x;
-    drag.y = y;
-    GdkAtom target = uri_list_target(context);
-    if (target != GDK_NONE) {
-      drag.dropping = true;
-      gtk_drag_get_data(view, context, target, time);
-    } else {
-      drag.paths = nlohmann::json::array();
-      report_drop(hooks, context, time);
-    }
-    return TRUE;
   });
 }
 
@@ -449,10 +294,10 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
     g_signal_connect_object(gtk_settings, signal, G_CALLBACK(on_theme), window, G_CONNECT_SWAPPED);
   }
   if (spec.drag_drop_enabled) {
-    g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), hooks);
-    g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), hooks);
-    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), hooks);
-    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), hooks);
+    hooks->drops.report = [hooks](WindowEvent::Kind kind, nlohmann::json payload) {
+      emit(hooks, kind, std::move(payload));
+    };
+    take_foreign_drops(GTK_WIDGET(view), &hooks->drops);
   }
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
