@@ -564,4 +564,32 @@ describe("the board file through every order of events", () => {
     expect(status.current).toEqual(ALL_WELL);
     expect(saved(host).appTitle).toBe("again");
   });
+
+  it("keeps an edit made while the changes were being kept aside, and shows the file's board after it is kept too", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
+    host.failing.add("readFile");
+    const { setters, renders } = mountBoard(host);
+    await change(() => setters.setAppTitle("mine"));
+    await wait(SAVE_DEBOUNCE_MS);
+    host.failing.clear();
+    host.held.add("writeFile");
+    await wait(HELD_RETRY_MS);
+    expect(host.calls.at(-1)).toMatch(/^writeFile app-data\.unsaved-/);
+
+    await change(() => setters.setAppTitle("mine, later"));
+    host.release();
+    await wait(0);
+    expect(renders.at(-1)!.appTitle).toBe("mine, later");
+    expect(host.text("app-data.json")).toBe(THEIRS);
+
+    // The edit restarted the automatic save, whose try keeps the newer board aside as well.
+    await wait(SAVE_DEBOUNCE_MS);
+    await wait(0);
+    expect(renders.at(-1)!.appTitle).toBe("theirs");
+    const kept = [...host.files.keys()]
+      .filter((name) => name.startsWith("app-data.unsaved-"))
+      .map((name) => JSON.parse(host.text(name)!).appTitle);
+    expect(kept).toContain("mine, later");
+  });
 });
