@@ -13,20 +13,30 @@ export enum Saving {
   Held,
 }
 
-/** Why a copy of the board file was made before the board is saved over it. */
+/** Why a copy of the board file was made before the board is saved over it, or is still needed. */
 export enum KeptBecause {
-  /** Items were mended or left out, or the text was not all UTF-8. */
+  /**
+   * Items were mended, lifted or left out, a member was skipped or is not one the page keeps, or
+   * the text was not all UTF-8.
+   */
   Repaired,
   /** Nothing of it could be used: not JSON, not an object, or `items` not a list. */
   Unusable,
-  /** It could not be read at start, so the board shown is not the one it holds. */
+  /**
+   * It could not be read at start, so the board shown is not the one it holds. Only ever why
+   * saving is held: once it reads, it is taken into the board as at a load, with no copy unless
+   * it needs one for the reasons above.
+   */
   Unread,
 }
+
+/** Why a copy made of the board file was made. */
+export type CopyReason = KeptBecause.Repaired | KeptBecause.Unusable;
 
 /** A copy of the board file made beside it. */
 export interface KeptCopy {
   readonly name: string;
-  readonly because: KeptBecause;
+  readonly because: CopyReason;
 }
 
 export interface SavingAllowed {
@@ -86,7 +96,7 @@ export function unsavedFileName(now: Date): string {
 async function keepCopy(
   host: BoardFileHost,
   bytes: Uint8Array,
-  because: KeptBecause,
+  because: CopyReason,
   now: () => Date,
 ): Promise<FileState> {
   const name = backupFileName(now());
@@ -122,7 +132,7 @@ async function readIfThere(host: BoardFileHost): Promise<Read> {
 }
 
 /** The members of the file to apply, and why a copy of it must be kept, if one must. */
-function examine(bytes: Uint8Array): { values: Partial<AppData>; because: KeptBecause | null } {
+function examine(bytes: Uint8Array): { values: Partial<AppData>; because: CopyReason | null } {
   let content;
   try {
     content = readAppData(decodeBoardFile(bytes));
@@ -132,8 +142,9 @@ function examine(bytes: Uint8Array): { values: Partial<AppData>; because: KeptBe
   }
   // Bytes that are not UTF-8 come out of decoding as U+FFFD, and a save would write that in their
   // place: keep a copy of those too.
-  if (content.damage === null && isValidUtf8(bytes))
+  if (content.damage === null && isValidUtf8(bytes)) {
     return { values: content.values, because: null };
+  }
   const because =
     content.damage === null || content.damage === "repaired"
       ? KeptBecause.Repaired
@@ -177,12 +188,12 @@ export type Retry =
 
 /**
  * Tries again what held saving. A file that could not be read at start and now reads is taken
- * into the board as at a load: what `changes` gives once the file has been read (the board in use
- * when the user changed it meanwhile, else null) is written to a file of its own beside it first
- * (saving stays held if that fails), and nothing
- * is written over the board file. A file that reads but cannot be used, or one whose copy was not
- * made, is copied beside it before saving may write over it. No file means nothing to keep.
- * A new failure keeps the reason for the copy the held state gave. Never rejects.
+ * into the board as at a load, and nothing is written over it: what `changes` gives once the file
+ * has been read (the board in use when the user changed it meanwhile, else null) is first written
+ * to a file of its own beside it, and saving stays held if that fails. A file that reads but
+ * cannot be used, or one whose copy was not made, is copied beside it before saving may write
+ * over it. No file means nothing to keep. A new failure keeps the reason for the copy that the
+ * held state gave. Never rejects.
  */
 export async function retryHeldFile(
   host: BoardFileHost,
@@ -192,12 +203,16 @@ export async function retryHeldFile(
 ): Promise<Retry> {
   const read = await readIfThere(host);
   if ("failed" in read) return { state: { ...held, reason: read.failed } };
-  if (read.bytes === null)
+  if (read.bytes === null) {
     return { state: { saving: Saving.Allowed, kept: null }, values: null, unsaved: null };
-  const examined = held.keep === KeptBecause.Unread ? examine(read.bytes) : null;
-  if (examined === null || examined.because === KeptBecause.Unusable) {
-    const because = examined === null ? held.keep : KeptBecause.Unusable;
-    return { state: await keepCopy(host, read.bytes, because, now), values: null, unsaved: null };
+  }
+  if (held.keep !== KeptBecause.Unread) {
+    return { state: await keepCopy(host, read.bytes, held.keep, now), values: null, unsaved: null };
+  }
+  const examined = examine(read.bytes);
+  if (examined.because === KeptBecause.Unusable) {
+    const state = await keepCopy(host, read.bytes, KeptBecause.Unusable, now);
+    return { state, values: null, unsaved: null };
   }
   let unsaved: string | null = null;
   const board = changes();

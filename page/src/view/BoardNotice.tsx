@@ -6,8 +6,6 @@ function keptSentence({ name, because }: KeptCopy): string {
       return `The board file was repaired; the original is kept beside it as ${name}.`;
     case KeptBecause.Unusable:
       return `The board file could not be used; the original is kept beside it as ${name}.`;
-    case KeptBecause.Unread:
-      return `The board file could not be read at start; it is kept beside it as ${name}.`;
   }
 }
 
