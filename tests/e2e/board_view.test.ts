@@ -45,7 +45,7 @@ describe.skipIf(!CAN_RUN)("the board view in the real program", () => {
     for (const program of started.splice(0)) await program.stop();
   });
 
-  it("says changes are not saved while the board file cannot be read, and leaves it alone", async () => {
+  it("says changes are not saved while the board file cannot be read, closes on the second request, and leaves the file alone", async () => {
     const folders = new UserFolders();
     // A folder where the board file should be: it exists, but reading it fails.
     mkdirSync(join(folders.boardFile, "inside"), { recursive: true });
@@ -68,6 +68,15 @@ describe.skipIf(!CAN_RUN)("the board view in the real program", () => {
     await (await session.find('input[aria-label="App title"]')).type("X");
     await sleep(1500);
     await program.waitForCloseListener();
+    await program.requestClose();
+    await waitFor("the notice of the held close", async () =>
+      /closing it again discards the changes/.test(
+        await session.execute<string>(
+          "return document.querySelector('[role=alert]')?.textContent ?? '';",
+        ),
+      ),
+    );
+    expect(program.running).toBe(true);
     await program.requestClose();
     await program.waitForExit();
 

@@ -3,9 +3,11 @@ import {
   backupFileName,
   KeptBecause,
   loadAppData,
+  retryHeldFile,
   saveNow,
   Saving,
-  secureBoardFile,
+  unsavedFileName,
+  type SavingHeld,
 } from "./boardFile";
 import { FakeBoardFileHost } from "../test/fakeBoardFileHost";
 
@@ -56,14 +58,27 @@ describe("loadAppData", () => {
         rowScale: 1.25,
         dropShadowsEnabled: true,
       },
-      kept: null,
+      kept: KeptBecause.Repaired,
     },
     { name: "rowScale 3", file: json({ rowScale: 3 }), values: { rowScale: 3 }, kept: null },
+    { name: "an empty object", file: json({}), values: {}, kept: null },
     {
       name: "members of the wrong type",
-      file: json({ appTitle: 7, theme: "Dark", rowScale: "1", dropShadowsEnabled: 1, extra: true }),
+      file: json({ appTitle: 7, theme: "Dark", rowScale: "1", dropShadowsEnabled: 1 }),
       values: {},
-      kept: null,
+      kept: KeptBecause.Repaired,
+    },
+    {
+      name: "a member that is null",
+      file: json({ appTitle: null, rowScale: 2 }),
+      values: { rowScale: 2 },
+      kept: KeptBecause.Repaired,
+    },
+    {
+      name: "a top-level member the page does not keep",
+      file: json({ ...allMembers, sync: { token: "x" } }),
+      values: allMembers,
+      kept: KeptBecause.Repaired,
     },
     {
       name: "items not a list",
@@ -222,46 +237,149 @@ describe("loadAppData", () => {
   });
 });
 
-describe("secureBoardFile", () => {
-  it("copies whatever the file now holds, well-formed or not, and then allows saving", async () => {
-    const host = new FakeBoardFileHost();
-    host.files.set("app-data.json", json(allMembers));
-    expect(await secureBoardFile(host, KeptBecause.Unread, () => NOW)).toEqual({
-      saving: Saving.Allowed,
-      kept: { name: BACKUP, because: KeptBecause.Unread },
-    });
-    expect(host.files.get(BACKUP)).toEqual(json(allMembers));
+describe("retryHeldFile", () => {
+  const held = (keep: KeptBecause): SavingHeld => ({
+    saving: Saving.Held,
+    reason: "the board file could not be read (busy)",
+    keep,
   });
+  const changes: AppData = {
+    appTitle: "mine",
+    items: [],
+    theme: "light",
+    rowScale: 1,
+    dropShadowsEnabled: false,
+  };
+  const UNSAVED = "app-data.unsaved-20261216T025156.123Z.json";
 
-  it("allows saving without a copy once the file is gone", async () => {
-    const host = new FakeBoardFileHost();
-    expect(await secureBoardFile(host, KeptBecause.Unread, () => NOW)).toEqual({
-      saving: Saving.Allowed,
-      kept: null,
-    });
-    expect(host.calls).toEqual(["exists app-data.json"]);
-  });
-
-  it.each(["exists", "readFile", "writeFile"] as const)(
-    "stays held while %s fails",
-    async (fails) => {
-      const host = new FakeBoardFileHost();
-      host.files.set("app-data.json", utf8("{}"));
-      host.failing.add(fails);
-      const state = await secureBoardFile(host, KeptBecause.Repaired, () => NOW);
-      expect(state).toEqual({
-        saving: Saving.Held,
-        reason: expect.stringContaining(fails),
-        keep: fails === "writeFile" ? KeptBecause.Repaired : KeptBecause.Unread,
-      });
-      expect([...host.files.keys()]).toEqual(["app-data.json"]);
+  it.each<{
+    name: string;
+    keep: KeptBecause;
+    file: Uint8Array | null;
+    changes: AppData | null;
+    retry: unknown;
+    /** The files beside the board file afterwards, with their text. */
+    beside: Record<string, string>;
+  }>([
+    {
+      name: "an unread file that now reads, with nothing changed: its board, no copies",
+      keep: KeptBecause.Unread,
+      file: json({ appTitle: "theirs" }),
+      changes: null,
+      retry: {
+        state: { saving: Saving.Allowed, kept: null },
+        values: { appTitle: "theirs" },
+        unsaved: null,
+      },
+      beside: {},
     },
-  );
+    {
+      name: "an unread file that now reads, with changes: they are kept aside first",
+      keep: KeptBecause.Unread,
+      file: json({ appTitle: "theirs" }),
+      changes,
+      retry: {
+        state: { saving: Saving.Allowed, kept: null },
+        values: { appTitle: "theirs" },
+        unsaved: UNSAVED,
+      },
+      beside: { [UNSAVED]: JSON.stringify(changes, null, 2) },
+    },
+    {
+      name: "an unread file that now reads but needs repair: its board and a copy",
+      keep: KeptBecause.Unread,
+      file: json({ appTitle: "theirs", extra: 1 }),
+      changes: null,
+      retry: {
+        state: { saving: Saving.Allowed, kept: { name: BACKUP, because: KeptBecause.Repaired } },
+        values: { appTitle: "theirs" },
+        unsaved: null,
+      },
+      beside: { [BACKUP]: '{"appTitle":"theirs","extra":1}' },
+    },
+    {
+      name: "an unread file that now reads but is not JSON: a copy, and the board in use is saved",
+      keep: KeptBecause.Unread,
+      file: utf8("{"),
+      changes,
+      retry: {
+        state: { saving: Saving.Allowed, kept: { name: BACKUP, because: KeptBecause.Unusable } },
+        values: null,
+        unsaved: null,
+      },
+      beside: { [BACKUP]: "{" },
+    },
+    {
+      name: "a file whose copy was not made: copied as it now is, whatever it holds",
+      keep: KeptBecause.Repaired,
+      file: json(allMembers),
+      changes,
+      retry: {
+        state: { saving: Saving.Allowed, kept: { name: BACKUP, because: KeptBecause.Repaired } },
+        values: null,
+        unsaved: null,
+      },
+      beside: { [BACKUP]: JSON.stringify(allMembers) },
+    },
+    {
+      name: "a file that is gone: nothing to keep",
+      keep: KeptBecause.Unread,
+      file: null,
+      changes,
+      retry: { state: { saving: Saving.Allowed, kept: null }, values: null, unsaved: null },
+      beside: {},
+    },
+  ])("$name", async ({ keep, file, changes, retry, beside }) => {
+    const host = new FakeBoardFileHost();
+    if (file) host.files.set("app-data.json", file);
+    expect(
+      await retryHeldFile(
+        host,
+        held(keep),
+        () => changes,
+        () => NOW,
+      ),
+    ).toEqual(retry);
+    if (file) expect(host.files.get("app-data.json")).toEqual(file);
+    const others = [...host.files.keys()].filter((name) => name !== "app-data.json");
+    expect(Object.fromEntries(others.map((name) => [name, host.text(name)]))).toEqual(beside);
+  });
+
+  it.each<{
+    name: string;
+    keep: KeptBecause;
+    fails: "exists" | "readFile" | RegExp;
+    reason: RegExp;
+  }>([
+    { name: "exists fails", keep: KeptBecause.Repaired, fails: "exists", reason: /checked/ },
+    { name: "the read fails", keep: KeptBecause.Unusable, fails: "readFile", reason: /read/ },
+    { name: "the copy fails", keep: KeptBecause.Repaired, fails: /corrupt/, reason: /no copy/ },
+    {
+      name: "the changes cannot be kept aside",
+      keep: KeptBecause.Unread,
+      fails: /unsaved/,
+      reason: /^the changes made meanwhile could not be kept aside \(No space/,
+    },
+  ])("stays held, for the reason it had, when $name", async ({ keep, fails, reason }) => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", utf8("{}"));
+    if (typeof fails === "string") host.failing.add(fails);
+    else host.refusedWrites.add(fails);
+    const { state } = await retryHeldFile(
+      host,
+      held(keep),
+      () => changes,
+      () => NOW,
+    );
+    expect(state).toEqual({ saving: Saving.Held, reason: expect.stringMatching(reason), keep });
+    expect([...host.files.keys()]).toEqual(["app-data.json"]);
+  });
 });
 
-describe("backupFileName", () => {
-  it("stamps the UTC time into a name beside the board file", () => {
+describe("the names of the files beside the board file", () => {
+  it("stamp the UTC time", () => {
     expect(backupFileName(NOW)).toBe(BACKUP);
+    expect(unsavedFileName(NOW)).toBe("app-data.unsaved-20261216T025156.123Z.json");
   });
 });
 
@@ -281,7 +399,7 @@ describe("saveNow", () => {
     const saving = saveNow(host, () => latest);
     latest = { ...data, appTitle: "changed meanwhile" };
     host.release();
-    expect(await saving).toBeNull();
+    expect(await saving).toEqual({ written: latest });
 
     expect(host.calls).toEqual(["createDataFolder", "writeFile app-data.json"]);
     expect(host.text("app-data.json")).toContain('"appTitle": "changed meanwhile"');
@@ -297,12 +415,33 @@ describe("saveNow", () => {
   });
 
   it.each([
-    { fails: "createDataFolder", outcome: null },
-    { fails: "writeFile", outcome: "the board file could not be written (writeFile failed)" },
+    { fails: "createDataFolder", outcome: { written: data } },
+    {
+      fails: "writeFile",
+      outcome: { failed: "the board file could not be written (writeFile failed)" },
+    },
   ] as const)("tells what a failure of $fails left unwritten", async ({ fails, outcome }) => {
     const host = new FakeBoardFileHost();
     host.failing.add(fails);
-    await expect(saveNow(host, () => data)).resolves.toBe(outcome);
+    await expect(saveNow(host, () => data)).resolves.toEqual(outcome);
     expect(host.calls).toEqual(["createDataFolder", "writeFile app-data.json"]);
+  });
+
+  it("answers a board that cannot be serialised as a failed save", async () => {
+    const host = new FakeBoardFileHost();
+    const poisoned = {
+      ...data,
+      items: [
+        {
+          toJSON: () => {
+            throw new RangeError("too deep");
+          },
+        },
+      ],
+    };
+    await expect(saveNow(host, () => poisoned as unknown as AppData)).resolves.toEqual({
+      failed: "the board file could not be written (too deep)",
+    });
+    expect(host.files.size).toBe(0);
   });
 });

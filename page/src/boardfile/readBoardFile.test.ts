@@ -16,6 +16,13 @@ const anyId = expect.stringMatching(
   /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$/,
 );
 
+function rowOf(id: string) {
+  return { kind: "row", row: { ...row, id } };
+}
+function nest(id: string, children: unknown[]) {
+  return { kind: "group", group: { ...group, id, children } };
+}
+
 describe("repairItems", () => {
   it.each<{ name: string; list: unknown[]; items: unknown[] }>([
     {
@@ -87,6 +94,28 @@ describe("repairItems", () => {
       ],
       items: [groupItem],
     },
+    {
+      name: "groups below the second level are lifted to follow their group, in order, with their rows",
+      list: [
+        nest("a", [
+          rowOf("a1"),
+          nest("b", [rowOf("b1"), nest("c", [rowOf("c1"), nest("d", [rowOf("d1")])]), rowOf("b2")]),
+          nest("e", [nest("f", [])]),
+          rowOf("a2"),
+        ]),
+      ],
+      items: [
+        nest("a", [
+          rowOf("a1"),
+          nest("b", [rowOf("b1"), rowOf("b2")]),
+          nest("c", [rowOf("c1")]),
+          nest("d", [rowOf("d1")]),
+          nest("e", []),
+          nest("f", []),
+          rowOf("a2"),
+        ]),
+      ],
+    },
   ])("$name", ({ list, items }) => {
     const result = repairItems(list);
     expect(result).toEqual({ items, repaired: true });
@@ -134,5 +163,30 @@ describe("repairItems", () => {
       { kind: "group", group: { ...group, children: [{ ...rowItem, n: -Infinity }] } },
     ];
     expect(repairItems(inChild).repaired).toBe(true);
+  });
+
+  it("reads groups nested thousands deep into two levels without losing a row", () => {
+    // Written as the file brings it: JSON.stringify itself overflows on such a tree.
+    let text = JSON.stringify([rowOf("r2000")]);
+    for (let depth = 1999; depth >= 0; depth--) {
+      const open = JSON.stringify(nest(`g${depth}`, [rowOf(`r${depth}`)]));
+      text = `[${open.replace(/\]\}\}$/, `,${text.slice(1, -1)}]}}`)}]`;
+    }
+    const { items, repaired } = repairItems(JSON.parse(text));
+    expect(repaired).toBe(true);
+    expect(items).toHaveLength(1);
+    const [root] = items as unknown as Array<{ group: { children: Array<Record<string, any>> } }>;
+    const second = root.group.children.filter((child) => child.kind === "group");
+    expect(second).toHaveLength(1999);
+    expect(second.every((child) => child.group.children.every((c: any) => c.kind === "row"))).toBe(
+      true,
+    );
+    expect(JSON.stringify(items).match(/"id":"r\d+"/g)).toHaveLength(2001);
+  });
+
+  it("looks through members it does not use however deep they nest", () => {
+    let deep: unknown = 1;
+    for (let i = 0; i < 20_000; i++) deep = [deep];
+    expect(repairItems([{ kind: "row", row: { ...row, deep } }]).repaired).toBe(false);
   });
 });

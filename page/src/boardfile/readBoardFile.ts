@@ -6,8 +6,11 @@ export type BoardFileDamage =
   | "not JSON"
   | "not an object"
   | "items not a list"
-  /** Items were mended or left out, or hold numbers that would not be written back as read. */
-  | "repaired items";
+  /**
+   * Items were mended, lifted or left out, hold numbers that would not be written back as read,
+   * or a member at the top was of the wrong type or one the page does not keep.
+   */
+  | "repaired";
 
 /** The members of a board file that pass their tests, and what kept the rest from being taken. */
 export interface BoardFileContent {
@@ -37,10 +40,13 @@ export function isValidUtf8(bytes: Uint8Array): boolean {
   }
 }
 
+const MEMBERS: readonly string[] = ["appTitle", "items", "theme", "rowScale", "dropShadowsEnabled"];
+
 /**
  * Parses a board file's text and tests each member on its own: a member that is absent or of the
  * wrong type is skipped and the others still apply. Items are mended where they can still be
- * recognised and left out where they cannot (`repairItems`); whether that changed anything, or the
+ * recognised and left out where they cannot (`repairItems`); whether that changed anything, whether
+ * a member was skipped or is one the page does not keep (a save would drop either), or whether the
  * text is not a JSON object at all, is reported as `damage` so that the caller can keep a copy of
  * the file before a save replaces it.
  */
@@ -55,28 +61,41 @@ export function readAppData(text: string): BoardFileContent {
 
   const values: { -readonly [K in keyof AppData]?: AppData[K] } = {};
   let damage: BoardFileDamage | null = null;
+  let repaired = Object.keys(parsed).some((key) => !MEMBERS.includes(key));
+  const skip = (key: keyof AppData) => {
+    if (Object.hasOwn(parsed, key)) repaired = true;
+  };
   if (typeof parsed.appTitle === "string") values.appTitle = parsed.appTitle;
+  else skip("appTitle");
   if (Array.isArray(parsed.items)) {
     const read = repairItems(parsed.items);
     values.items = read.items;
-    if (read.repaired) damage = "repaired items";
+    if (read.repaired) repaired = true;
   } else if (Object.hasOwn(parsed, "items")) {
     damage = "items not a list";
   }
   if (parsed.theme === "dark" || parsed.theme === "light") values.theme = parsed.theme;
+  else skip("theme");
   if (typeof parsed.rowScale === "number") {
     values.rowScale = parsed.rowScale;
     // 1e400 reads as Infinity, which a save would write as null.
-    if (!Number.isFinite(parsed.rowScale)) damage ??= "repaired items";
+    if (!Number.isFinite(parsed.rowScale)) repaired = true;
+  } else {
+    skip("rowScale");
   }
   if (typeof parsed.dropShadowsEnabled === "boolean") {
     values.dropShadowsEnabled = parsed.dropShadowsEnabled;
+  } else {
+    skip("dropShadowsEnabled");
   }
+  if (repaired) damage ??= "repaired";
   return { values, damage };
 }
 
 /**
- * The items of a list, at every depth, made fit for the board. An element that is an object of
+ * The items of a list, at every depth, made fit for the board. Groups nest two levels deep at
+ * most: a group inside a group holds rows only, so the groups found inside one are lifted out of
+ * it, in the order they stand, to follow it in its own group, each keeping its rows. An element that is an object of
  * kind "row" holding a `row` object, or of kind "group" holding a `group` object, is kept; each
  * of its fields that is missing or of the wrong type takes the value a new row or group gets, and
  * an id that is not a non-empty text, or repeats one met earlier in the file, is replaced by a
@@ -90,8 +109,64 @@ export function repairItems(list: readonly unknown[]): {
   repaired: boolean;
 } {
   const reading = { ids: new Set<string>(), groups: 0, repaired: false };
-  const items = repairList(list, reading);
+  const lifted = liftNestedGroups(list);
+  if (lifted !== list) reading.repaired = true;
+  const items = repairList(lifted, reading);
   return { items, repaired: reading.repaired };
+}
+
+/** A record that the board reads as a group with a list of children. */
+function isGroupElement(
+  value: unknown,
+): value is { kind: "group"; group: Record<string, unknown> & { children: unknown[] } } {
+  return (
+    isRecord(value) &&
+    value.kind === "group" &&
+    isRecord(value.group) &&
+    Array.isArray(value.group.children)
+  );
+}
+
+/**
+ * The root list with every group below the second level lifted to the second level (see
+ * `repairItems`); the very list when nothing needed lifting. Walks without recursion, since a
+ * file may nest groups thousands deep.
+ */
+function liftNestedGroups(list: readonly unknown[]): readonly unknown[] {
+  let changed = false;
+  const root = list.map((element) => {
+    if (!isGroupElement(element)) return element;
+    const children = element.group.children;
+    if (
+      !children.some((child) => isGroupElement(child) && child.group.children.some(isGroupElement))
+    ) {
+      return element;
+    }
+    changed = true;
+    const flat: unknown[] = [];
+    for (const child of children) {
+      if (!isGroupElement(child)) {
+        flat.push(child);
+        continue;
+      }
+      // Pre-order: each group, with its rows alone, before the groups it held.
+      const pending: unknown[] = [child];
+      while (pending.length > 0) {
+        const group = pending.pop() as typeof child;
+        const inner = group.group.children;
+        const nested = inner.filter(isGroupElement);
+        if (nested.length === 0) {
+          flat.push(group);
+          continue;
+        }
+        const rows = inner.filter((item) => !isGroupElement(item));
+        flat.push({ ...group, group: { ...group.group, children: rows } });
+        for (let i = nested.length - 1; i >= 0; i--) pending.push(nested[i]);
+      }
+    }
+    return { ...element, group: { ...element.group, children: flat } };
+  });
+  return changed ? root : list;
 }
 
 interface Reading {
@@ -211,18 +286,26 @@ function mended(record: Record<string, unknown>, fields: object): unknown {
 
 /**
  * Whether a number that is not finite stands anywhere in `value`; `skip` names a member of the
- * top record not to look into (a group's children are looked at item by item).
+ * top record not to look into (a group's children are looked at item by item). Walks without
+ * recursion: members the page does not use may nest as deep as the file likes.
  */
 function holdsNonFinite(value: unknown, skip?: string): boolean {
-  if (typeof value === "number") return !Number.isFinite(value);
-  if (typeof value !== "object" || value === null) return false;
-  if (Array.isArray(value)) return value.some((element) => holdsNonFinite(element));
-  for (const [key, member] of Object.entries(value)) {
-    if (key === skip) {
-      const { children: _children, ...own } = member as Record<string, unknown>;
-      if (holdsNonFinite(own)) return true;
-    } else if (holdsNonFinite(member)) {
-      return true;
+  const pending: unknown[] = [value];
+  while (pending.length > 0) {
+    const next = pending.pop();
+    if (typeof next === "number" && !Number.isFinite(next)) return true;
+    if (typeof next !== "object" || next === null) continue;
+    if (Array.isArray(next)) {
+      for (const element of next) pending.push(element);
+      continue;
+    }
+    for (const [key, member] of Object.entries(next)) {
+      if (next === value && key === skip) {
+        const { children: _children, ...own } = member as Record<string, unknown>;
+        pending.push(own);
+      } else {
+        pending.push(member);
+      }
     }
   }
   return false;

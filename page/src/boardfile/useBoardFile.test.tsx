@@ -3,10 +3,17 @@ import { StrictMode, useState } from "react";
 import { defaultAppData, type BoardItem, type Theme } from "../model";
 import { FakeBoardFileHost } from "../test/fakeBoardFileHost";
 import { KeptBecause } from "./boardFile";
-import { SAVE_DEBOUNCE_MS, useBoardFile, type BoardFileStatus } from "./useBoardFile";
+import {
+  HELD_RETRY_MS,
+  SAVE_DEBOUNCE_MS,
+  useBoardFile,
+  type BoardFileStatus,
+} from "./useBoardFile";
+import type { FakeOperation } from "../test/fakeBoardFileHost";
 
 type Setters = {
   setAppTitle(value: string): void;
+  setItems(value: readonly BoardItem[]): void;
   setTheme(value: Theme): void;
   setItems(value: readonly BoardItem[]): void;
   setRowScale(value: number): void;
@@ -47,6 +54,7 @@ function mountBoard(host: FakeBoardFileHost) {
 const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const change = (f: () => void) => act(f);
 const saved = (host: FakeBoardFileHost) => JSON.parse(host.text("app-data.json")!);
+const ALL_WELL = { notSaved: null, kept: null, unsaved: null, closeHeld: false };
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -197,21 +205,6 @@ describe("useBoardFile", () => {
     expect(host.writesOf("app-data.json")).toBe(0);
   });
 
-  it("never writes over a board file that could not be read", async () => {
-    const host = new FakeBoardFileHost();
-    host.files.set("app-data.json", new TextEncoder().encode("{}"));
-    host.failing.add("readFile");
-    const { setters } = mountBoard(host);
-    await wait(SAVE_DEBOUNCE_MS);
-    await change(() => setters.setAppTitle("new"));
-    await wait(SAVE_DEBOUNCE_MS);
-    await act(() => host.requestClose());
-
-    expect(host.writesOf("app-data.json")).toBe(0);
-    expect(host.text("app-data.json")).toBe("{}");
-    expect(host.destroyed).toBe(true);
-  });
-
   it("tells why changes are not saved while a write fails, until one succeeds", async () => {
     const host = new FakeBoardFileHost();
     host.failing.add("writeFile");
@@ -219,75 +212,15 @@ describe("useBoardFile", () => {
     await wait(0);
     await wait(SAVE_DEBOUNCE_MS);
     expect(status.current).toEqual({
+      ...ALL_WELL,
       notSaved: "the board file could not be written (writeFile failed)",
-      kept: null,
     });
 
     host.failing.delete("writeFile");
     await change(() => setters.setAppTitle("again"));
     await wait(SAVE_DEBOUNCE_MS);
-    expect(status.current).toEqual({ notSaved: null, kept: null });
+    expect(status.current).toEqual(ALL_WELL);
     expect(saved(host).appTitle).toBe("again");
-  });
-
-  it("tries the unread file again at each save, and saves once a copy of it is made", async () => {
-    const host = new FakeBoardFileHost();
-    const file = new TextEncoder().encode('{"appTitle":"theirs"}');
-    host.files.set("app-data.json", file);
-    host.failing.add("readFile");
-    vi.setSystemTime(Date.UTC(2026, 11, 16, 2, 51, 56, 123));
-    const { setters, status } = mountBoard(host);
-    await wait(0);
-    await wait(SAVE_DEBOUNCE_MS);
-    expect(status.current!.notSaved).toBe("the board file could not be read (readFile failed)");
-    expect(host.text("app-data.json")).toBe('{"appTitle":"theirs"}');
-
-    // Still locked at the next change: still held, and said so.
-    await change(() => setters.setAppTitle("one"));
-    await wait(SAVE_DEBOUNCE_MS);
-    expect(host.calls.filter((call) => call === "readFile app-data.json")).toHaveLength(3);
-    expect(host.writesOf("app-data.json")).toBe(0);
-    expect(status.current!.notSaved).toMatch(/could not be read/);
-
-    host.failing.delete("readFile");
-    await change(() => setters.setAppTitle("two"));
-    await wait(SAVE_DEBOUNCE_MS);
-    const backup = "app-data.corrupt-20261216T025157.623Z.json";
-    expect(host.files.get(backup)).toEqual(file);
-    expect(saved(host).appTitle).toBe("two");
-    expect(status.current).toEqual({
-      notSaved: null,
-      kept: { name: backup, because: KeptBecause.Unread },
-    });
-
-    // Saving goes on as usual from here: no more reads, no more copies.
-    await change(() => setters.setAppTitle("three"));
-    await wait(SAVE_DEBOUNCE_MS);
-    expect(host.calls.filter((call) => call === "readFile app-data.json")).toHaveLength(4);
-    expect([...host.files.keys()].sort()).toEqual([backup, "app-data.json"].sort());
-    expect(saved(host).appTitle).toBe("three");
-  });
-
-  it("tries the unread file again before the closing save", async () => {
-    const host = new FakeBoardFileHost();
-    host.files.set("app-data.json", new TextEncoder().encode("{}"));
-    host.failing.add("exists");
-    const { setters } = mountBoard(host);
-    await wait(SAVE_DEBOUNCE_MS);
-    await change(() => setters.setAppTitle("closing"));
-    host.failing.delete("exists");
-    await act(() => host.requestClose());
-
-    expect(host.calls.slice(-6)).toEqual([
-      "exists app-data.json",
-      "readFile app-data.json",
-      expect.stringMatching(/^writeFile app-data\.corrupt-.*\.json$/),
-      "createDataFolder",
-      "writeFile app-data.json",
-      "destroyWindow",
-    ]);
-    expect(saved(host).appTitle).toBe("closing");
-    expect(host.destroyed).toBe(true);
   });
 
   it("tells once of the copy made of a repaired file, for the rest of the session", async () => {
@@ -302,10 +235,10 @@ describe("useBoardFile", () => {
       name: expect.stringMatching(/^app-data\.corrupt-/),
       because: KeptBecause.Repaired,
     };
-    expect(status.current).toEqual({ notSaved: null, kept });
+    expect(status.current).toEqual({ ...ALL_WELL, kept });
     await change(() => setters.setAppTitle("later"));
     await wait(SAVE_DEBOUNCE_MS);
-    expect(status.current).toEqual({ notSaved: null, kept });
+    expect(status.current).toEqual({ ...ALL_WELL, kept });
     expect([...host.files.keys()].filter((name) => name.includes("corrupt"))).toHaveLength(1);
   });
 
@@ -328,9 +261,335 @@ describe("useBoardFile", () => {
     const [backup] = [...host.files.keys()].filter((name) => name.includes("corrupt"));
     expect(host.files.get(backup)).toEqual(file);
     expect(status.current).toEqual({
-      notSaved: null,
+      ...ALL_WELL,
       kept: { name: backup, because: KeptBecause.Repaired },
     });
     expect(saved(host)).toMatchObject({ appTitle: "kept!", items: [{ kind: "row" }] });
+  });
+});
+
+type Step =
+  /** The operation fails, or writes of the names that match are refused, until `heal`. */
+  | ["fail", FakeOperation | RegExp]
+  | ["heal"]
+  | ["edit", string]
+  /** Items that JSON cannot write, as a board too deep for the serialiser; `cure` ends it. */
+  | ["poison"]
+  | ["cure"]
+  /** The board file on disk now holds this text. */
+  | ["replace", string]
+  | ["wait", number]
+  /** A close request; whether the window is gone once the page has answered it. */
+  | ["close", boolean];
+
+const THEIRS = '{"appTitle":"theirs"}';
+const SIDE_FILE = /^app-data\.(corrupt|unsaved)-\d{8}T\d{6}\.\d{3}Z\.json$/;
+const poisoned = [
+  {
+    toJSON: () => {
+      throw new RangeError("Maximum call stack size exceeded");
+    },
+  },
+];
+
+describe("the board file through every order of events", () => {
+  it.each<{
+    name: string;
+    file?: string;
+    steps: Step[];
+    /** The title in app-data.json at the end. */
+    onDisk: string;
+    /** The files beside it: a copy with its text, kept changes with their title. */
+    beside?: Array<[string, string]>;
+    /** The title the board shows at the end. */
+    shown: string;
+    notice?: Partial<Record<keyof BoardFileStatus, unknown>>;
+  }>([
+    {
+      name: "a read that fails at start and then succeeds, no edit: the file's board, nothing beside",
+      steps: [
+        ["fail", "readFile"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["heal"],
+        ["wait", HELD_RETRY_MS],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      shown: "theirs",
+    },
+    {
+      name: "a read that fails at start, an edit, then the read succeeds: the edit is kept beside",
+      steps: [
+        ["fail", "readFile"],
+        ["edit", "mine"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["heal"],
+        ["edit", "mine!"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      beside: [["unsaved", "mine!"]],
+      shown: "theirs",
+      notice: { unsaved: expect.stringMatching(/^app-data\.unsaved-/) },
+    },
+    {
+      name: "the closing save's retry reads the file: shown, the edit kept beside, the window closes",
+      steps: [["fail", "exists"], ["edit", "mine"], ["heal"], ["close", true]],
+      onDisk: "theirs",
+      beside: [["unsaved", "mine"]],
+      shown: "theirs",
+      notice: { notSaved: expect.any(String), unsaved: expect.any(String) },
+    },
+    {
+      name: "a read that never succeeds, with an edit: the first close keeps the window, the second closes",
+      steps: [
+        ["fail", "exists"],
+        ["edit", "mine"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["close", false],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      shown: "mine",
+      notice: { notSaved: "the board file could not be checked (exists failed)", closeHeld: true },
+    },
+    {
+      name: "a read that never succeeds, the board never changed: the window closes at once",
+      steps: [
+        ["fail", "readFile"],
+        ["wait", SAVE_DEBOUNCE_MS + HELD_RETRY_MS],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      shown: "Title",
+      notice: { notSaved: "the board file could not be read (readFile failed)" },
+    },
+    {
+      name: "the read succeeds again but the edit cannot be kept beside: still held, nothing written",
+      steps: [
+        ["fail", "readFile"],
+        ["edit", "mine"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["heal"],
+        ["fail", /unsaved/],
+        ["wait", HELD_RETRY_MS],
+        ["close", false],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      shown: "mine",
+      notice: {
+        notSaved: expect.stringMatching(/^the changes made meanwhile could not be kept aside/),
+        closeHeld: true,
+      },
+    },
+    {
+      name: "the read succeeds again on a file damaged meanwhile: it is copied, the board in use saved",
+      steps: [
+        ["fail", "readFile"],
+        ["edit", "mine"],
+        ["heal"],
+        ["replace", "{oops"],
+        ["wait", SAVE_DEBOUNCE_MS],
+      ],
+      onDisk: "mine",
+      beside: [["corrupt", "{oops"]],
+      shown: "mine",
+      notice: { kept: { name: expect.any(String), because: KeptBecause.Unusable } },
+    },
+    {
+      name: "a full disk with an edit: the first close keeps the window, the second closes",
+      steps: [
+        ["fail", /^app-data\.json$/],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["edit", "mine"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["close", false],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      shown: "mine",
+      notice: {
+        notSaved: expect.stringMatching(/could not be written \(No space/),
+        closeHeld: true,
+      },
+    },
+    {
+      name: "a full disk and no edit: the window closes at once",
+      steps: [
+        ["fail", /^app-data\.json$/],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      shown: "theirs",
+      notice: { notSaved: expect.stringMatching(/could not be written/) },
+    },
+    {
+      name: "the closing save fails just after an edit: the window stays once",
+      steps: [
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["fail", "writeFile"],
+        ["edit", "mine"],
+        ["wait", 100],
+        ["close", false],
+        ["close", true],
+      ],
+      onDisk: "theirs",
+      shown: "mine",
+      notice: { notSaved: expect.stringMatching(/could not be written/), closeHeld: true },
+    },
+    {
+      name: "a save that throws is a failed save, and the saves after it still run",
+      steps: [
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["poison"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["cure"],
+        ["edit", "mine"],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["close", true],
+      ],
+      onDisk: "mine",
+      shown: "mine",
+    },
+    {
+      name: "a board that cannot be written, closed: the window stays once, then closes",
+      steps: [["wait", SAVE_DEBOUNCE_MS], ["poison"], ["close", false], ["close", true]],
+      onDisk: "theirs",
+      shown: "theirs",
+      notice: {
+        notSaved: "the board file could not be written (Maximum call stack size exceeded)",
+        closeHeld: true,
+      },
+    },
+    {
+      name: "a repaired file whose copy failed, then a failed read: the copy is told of as a repair",
+      file: '{"appTitle":"fixed","items":[{"kind":"row","row":{}}]}',
+      steps: [
+        ["fail", /corrupt/],
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["heal"],
+        ["fail", "readFile"],
+        ["wait", HELD_RETRY_MS],
+        ["heal"],
+        ["wait", HELD_RETRY_MS],
+      ],
+      onDisk: "fixed",
+      beside: [["corrupt", '{"appTitle":"fixed","items":[{"kind":"row","row":{}}]}']],
+      shown: "fixed",
+      notice: { kept: { name: expect.any(String), because: KeptBecause.Repaired } },
+    },
+  ])("$name", async ({ file = THEIRS, steps, onDisk, beside = [], shown, notice = {} }) => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode(file));
+    let mounted: ReturnType<typeof mountBoard> | null = null;
+    const board = () => (mounted ??= mountBoard(host));
+    for (const [index, step] of steps.entries()) {
+      // Failures set before the first other step are there from the start.
+      if (step[0] !== "fail" || index > 0) board();
+      switch (step[0]) {
+        case "fail":
+          if (step[1] instanceof RegExp) host.refusedWrites.add(step[1]);
+          else host.failing.add(step[1]);
+          break;
+        case "heal":
+          host.failing.clear();
+          host.refusedWrites.clear();
+          break;
+        case "edit":
+          await change(() => board().setters.setAppTitle(step[1]));
+          break;
+        case "poison":
+          await change(() => board().setters.setItems(poisoned as never));
+          break;
+        case "cure":
+          await change(() => board().setters.setItems([]));
+          break;
+        case "replace":
+          host.files.set("app-data.json", new TextEncoder().encode(step[1]));
+          break;
+        case "wait":
+          await wait(step[1]);
+          break;
+        case "close":
+          await act(() => host.requestClose());
+          expect(host.destroyed, `window gone after close request ${index}`).toBe(step[1]);
+          break;
+      }
+    }
+    const { renders, status } = board();
+    await wait(0);
+
+    expect(saved(host).appTitle).toBe(onDisk);
+    const others = [...host.files.keys()].filter((name) => name !== "app-data.json");
+    expect(others.every((name) => SIDE_FILE.test(name))).toBe(true);
+    expect(
+      others.map((name) => {
+        const kind = SIDE_FILE.exec(name)![1];
+        const text = host.text(name)!;
+        return [kind, kind === "unsaved" ? JSON.parse(text).appTitle : text];
+      }),
+    ).toEqual(beside);
+    expect(renders.at(-1)!.appTitle).toBe(shown);
+    expect(status.current).toEqual({ ...ALL_WELL, ...notice });
+  });
+
+  it("keeps saying changes are not saved until the write after a successful retry has succeeded", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
+    host.failing.add("readFile");
+    const { status, setters } = mountBoard(host);
+    await wait(SAVE_DEBOUNCE_MS);
+    const heldNotice = status.current!.notSaved;
+    expect(heldNotice).toMatch(/could not be read/);
+
+    host.failing.clear();
+    host.held.add("writeFile");
+    await wait(HELD_RETRY_MS);
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(host.calls.at(-1)).toBe("writeFile app-data.json");
+    expect(status.current!.notSaved).toBe(heldNotice);
+
+    host.failing.add("writeFile");
+    host.release();
+    await wait(0);
+    expect(status.current!.notSaved).toMatch(/could not be written/);
+    host.failing.clear();
+    await change(() => setters.setAppTitle("again"));
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(status.current).toEqual(ALL_WELL);
+    expect(saved(host).appTitle).toBe("again");
+  });
+
+  it("keeps an edit made while the changes were being kept aside, and shows the file's board after it is kept too", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
+    host.failing.add("readFile");
+    const { setters, renders } = mountBoard(host);
+    await change(() => setters.setAppTitle("mine"));
+    await wait(SAVE_DEBOUNCE_MS);
+    host.failing.clear();
+    host.held.add("writeFile");
+    await wait(HELD_RETRY_MS);
+    expect(host.calls.at(-1)).toMatch(/^writeFile app-data\.unsaved-/);
+
+    await change(() => setters.setAppTitle("mine, later"));
+    host.release();
+    await wait(0);
+    expect(renders.at(-1)!.appTitle).toBe("mine, later");
+    expect(host.text("app-data.json")).toBe(THEIRS);
+
+    // The edit restarted the automatic save, whose try keeps the newer board aside as well.
+    await wait(SAVE_DEBOUNCE_MS);
+    await wait(0);
+    expect(renders.at(-1)!.appTitle).toBe("theirs");
+    const kept = [...host.files.keys()]
+      .filter((name) => name.startsWith("app-data.unsaved-"))
+      .map((name) => JSON.parse(host.text(name)!).appTitle);
+    expect(kept).toContain("mine, later");
   });
 });

@@ -13,6 +13,8 @@ export class FakeBoardFileHost implements BoardFileHost {
   readonly failing = new Set<FakeOperation>();
   /** Operations whose answers wait until `release` is called. */
   readonly held = new Set<FakeOperation>();
+  /** Names whose writes reject, whatever `failing` holds. */
+  readonly refusedWrites = new Set<string | RegExp>();
   destroyed = false;
   private closeListeners = new Set<(event: CloseRequestedEvent) => Promise<void>>();
   private waiting: Array<() => void> = [];
@@ -56,6 +58,11 @@ export class FakeBoardFileHost implements BoardFileHost {
   }
   writeFile(name: string, bytes: Uint8Array, existing: ExistingFile) {
     return this.answer("writeFile", name, () => {
+      for (const refused of this.refusedWrites) {
+        if (typeof refused === "string" ? refused === name : refused.test(name)) {
+          throw "No space left on device (os error 28)";
+        }
+      }
       if (existing === ExistingFile.Keep && this.files.has(name)) throw "file exists";
       this.files.set(name, bytes.slice());
     });

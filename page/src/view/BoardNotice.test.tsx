@@ -122,7 +122,7 @@ describe("a board file that needed repair", () => {
 });
 
 describe("the notice that changes are not saved", () => {
-  it("shows under the toolbar while the board file cannot be read, and goes once a copy is made", async () => {
+  it("shows under the toolbar while the board file cannot be read; once it reads, its board shows and the edit is kept beside it", async () => {
     const original = fileOf([titledRow("theirs")]);
     const { bridge, user } = renderBoard({ files: { [BOARD]: original } });
     let locked = true;
@@ -138,16 +138,25 @@ describe("the notice that changes are not saved", () => {
     );
     expect(alert.previousElementSibling).toHaveClass("toolbar");
 
-    locked = false;
     await user.click(screen.getByRole("button", { name: "Edit rows" }));
-    await user.type(screen.getByRole("textbox", { name: "App title" }), "!");
-    await vi.waitFor(() => expect(saved(bridge.files).appTitle).toBe("Title!"));
-    const [backup] = backups(bridge.files);
-    expect(bytes(bridge.files, backup)).toEqual(bytesOf(original));
-    expect(screen.getByRole("alert")).toHaveTextContent(
-      `The board file could not be read at start; it is kept beside it as ${backup}.`,
+    const title = screen.getByRole("textbox", { name: "App title" });
+    await user.type(title, "!");
+    locked = false;
+    await vi.waitFor(() => expect(title).toHaveValue("Mine"), { timeout: 4000 });
+    const [unsaved, ...more] = [...bridge.files.keys()].filter((name) =>
+      /^app-data\.unsaved-\d{8}T\d{6}\.\d{3}Z\.json$/.test(name),
     );
-    expect(within(screen.getByRole("alert")).queryByText(/not being saved/)).toBeNull();
+    expect(more).toEqual([]);
+    expect(JSON.parse(new TextDecoder().decode(bridge.files.get(unsaved))).appTitle).toBe("Title!");
+    expect(bytes(bridge.files, BOARD)).toEqual(bytesOf(original));
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      `the changes made meanwhile are kept beside it as ${unsaved}.`,
+    );
+    await vi.waitFor(() =>
+      expect(within(screen.getByRole("alert")).queryByText(/not being saved/)).toBeNull(),
+    );
+    expect(saved(bridge.files).appTitle).toBe("Mine");
+    expect(backups(bridge.files)).toEqual([]);
   });
 
   it("shows while writing fails, with the host's error, until a save succeeds", async () => {

@@ -56,6 +56,29 @@ describe("board view", () => {
     expect(field).toHaveAttribute("placeholder", "Title");
   });
 
+  it("lets every text field take its direction from its text", async () => {
+    const { container, user } = renderBoard({
+      board: {
+        items: [
+          row("f", { title: "عنوان" }),
+          row("n", { type: "note" }),
+          row("c", { type: "checklist" }),
+          row("l", { type: "link" }),
+          group("g", [group("inner")]),
+        ],
+      },
+    });
+    await user.click(button("Edit rows"));
+    await user.click(screen.getByRole("button", { name: "Edit link" }));
+    const fields = [
+      ...container.querySelectorAll('input[type="text"], input:not([type]), textarea'),
+    ];
+    // Board title; full row's title and text; note; checklist text; link title and its editor;
+    // two group titles.
+    expect(fields).toHaveLength(9);
+    for (const field of fields) expect(field).toHaveAttribute("dir", "auto");
+  });
+
   it("keeps the title read-only and out of the tab order outside edit mode", async () => {
     const { user } = renderBoard();
     const field = screen.getByRole("textbox", { name: "App title" });

@@ -28,6 +28,7 @@ export function RowGhost({ row, top }: { row: BoardRow; top: number }) {
           <input
             ref={titleRef}
             className="row-title"
+            dir="auto"
             type="text"
             placeholder="Title"
             style={{ width: `${titleWidthCh(row.title)}ch` }}
@@ -41,6 +42,7 @@ export function RowGhost({ row, top }: { row: BoardRow; top: number }) {
       {row.type === "link" && (
         <input
           className="row-title row-title-link"
+          dir="auto"
           type="text"
           placeholder="Link title"
           value={row.title}
@@ -56,6 +58,7 @@ export function RowGhost({ row, top }: { row: BoardRow; top: number }) {
       {row.type === "note" && (
         <textarea
           className="row-text row-note-text"
+          dir="auto"
           rows={1}
           placeholder="Note..."
           value={row.text}
@@ -69,6 +72,7 @@ export function RowGhost({ row, top }: { row: BoardRow; top: number }) {
       {(row.type === "full" || row.type === "checklist") && (
         <input
           className={done ? "row-text checked-text" : "row-text"}
+          dir="auto"
           type="text"
           placeholder={row.type === "full" ? "Text..." : "Checklist item..."}
           value={row.text}
@@ -103,6 +107,7 @@ export function GroupGhost({ group, top }: { group: BoardGroup; top: number }) {
         )}
         <input
           className="group-title"
+          dir="auto"
           type="text"
           placeholder="Group"
           value={group.title}

@@ -91,6 +91,7 @@ function GroupBox({ group, containerId, depth, state, actions }: GroupViewProps)
         )}
         <input
           className="group-title"
+          dir="auto"
           type="text"
           placeholder="Group"
           style={titleColor ? { color: titleColor } : undefined}

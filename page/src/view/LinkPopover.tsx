@@ -36,6 +36,7 @@ export function LinkPopover({ draft, actions }: LinkPopoverProps) {
       <div className="link-input-row">
         <input
           className="link-input"
+          dir="auto"
           type="text"
           value={draft.value}
           placeholder={PLACEHOLDERS[draft.linkKind]}

@@ -94,6 +94,7 @@ function NoteText({
     <textarea
       ref={ref}
       className="row-text row-note-text"
+      dir="auto"
       rows={1}
       placeholder="Note..."
       value={row.text}
@@ -118,6 +119,7 @@ function FullRowTitle({
     <input
       ref={ref}
       className="row-title"
+      dir="auto"
       type="text"
       placeholder="Title"
       style={{ width: `${titleWidthCh(row.title)}ch` }}
@@ -178,6 +180,7 @@ function RowViewInner({
     text = (
       <input
         className={cls("row-text", done && "checked-text")}
+        dir="auto"
         type="text"
         placeholder={row.type === "full" ? "Text..." : "Checklist item..."}
         value={row.text}
@@ -228,6 +231,7 @@ function RowViewInner({
       {isLink && (
         <input
           className="row-title row-title-link"
+          dir="auto"
           type="text"
           placeholder="Link title"
           value={row.title}

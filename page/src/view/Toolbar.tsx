@@ -43,6 +43,7 @@ export function Toolbar(props: ToolbarProps) {
       <input
         ref={titleRef}
         className={cls("toolbar-title", editMode && "editable")}
+        dir="auto"
         type="text"
         placeholder="Title"
         aria-label="App title"

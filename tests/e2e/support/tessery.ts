@@ -124,15 +124,16 @@ export class TesseryRun {
 
   /**
    * Starts the program under the driver. With `recordExit`, it runs below a small shell that
-   * writes its exit code to a file, read by `exitCode()`.
+   * writes its exit code to a file, read by `exitCode()`. With `launcher`, the driver starts that
+   * program in its place, which is to end by running the program with the arguments it was given.
    */
   static async start(
     folders = new UserFolders(),
-    { recordExit = false } = {},
+    { recordExit = false, launcher = "" } = {},
   ): Promise<TesseryRun> {
     const driver = await WebDriver.start(folders.env());
     const startedAt = Date.now();
-    let binary = TESSERY_BINARY;
+    let binary = launcher || TESSERY_BINARY;
     if (recordExit) {
       binary = join(folders.root, "tessery-recording-exit");
       const quote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;

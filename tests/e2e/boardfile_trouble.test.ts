@@ -1,0 +1,248 @@
+// The board file when something around the program goes wrong: a file that cannot be read at
+// start, a file far deeper than the board allows, a full disk; and text fields that keep
+// right-to-left text and narrow windows readable.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, readdirSync, rmdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { CAN_RUN, FileWatch, TESSERY_BINARY, TesseryRun, UserFolders } from "./support/tessery";
+import { sleep, waitFor } from "./support/webdriver";
+
+const TITLE = 'input[aria-label="App title"]';
+/** The notice under the toolbar, as text; empty when there is none. */
+const NOTICE = "return document.querySelector('[role=alert]')?.textContent ?? '';";
+
+function boardText(appTitle: string, items: unknown[] = []): string {
+  return JSON.stringify(
+    { appTitle, items, theme: "light", rowScale: 1, dropShadowsEnabled: false },
+    null,
+    2,
+  );
+}
+
+function fullRow(id: string, title: string, text = "") {
+  return {
+    kind: "row",
+    row: { id, type: "full", title, text, checked: false, color: null, linkKind: "url" },
+  };
+}
+
+/** Groups nested `depth` deep, each holding one row; built as text, which JSON.stringify cannot. */
+function nestedGroupsText(depth: number): string {
+  let items = "[]";
+  for (let level = depth - 1; level >= 0; level--) {
+    const group = {
+      id: `g${level}`,
+      title: `Level ${level}`,
+      color: "#8b5cf6",
+      collapsed: false,
+      children: [fullRow(`r${level}`, `Row ${level}`)],
+    };
+    const text = JSON.stringify({ kind: "group", group });
+    items = `[${text.replace(/\]\}\}$/, items === "[]" ? "]}}" : `,${items.slice(1, -1)}]}}`)}]`;
+  }
+  return `{"appTitle":"Deep","items":${items},"theme":"light","rowScale":1,"dropShadowsEnabled":false}`;
+}
+
+function hasProgram(name: string): boolean {
+  try {
+    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const IS_ROOT = process.getuid?.() === 0;
+const CAN_MOUNT = IS_ROOT && hasProgram("unshare") && hasProgram("mount");
+if (CAN_RUN && !CAN_MOUNT) {
+  console.warn("the full-disk case needs root, unshare and mount to mount a tmpfs: skipped");
+}
+
+const sideFiles = (folders: UserFolders) =>
+  readdirSync(folders.appLocalData).filter((name) => /^app-data\.(corrupt|unsaved)-/.test(name));
+
+describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real program", () => {
+  const started: Array<{ stop(): unknown }> = [];
+  async function start(folders: UserFolders, options?: Parameters<typeof TesseryRun.start>[1]) {
+    const program = await TesseryRun.start(folders, options);
+    started.push(program);
+    await program.waitForBoard();
+    await program.waitForCloseListener();
+    return program;
+  }
+  afterEach(async () => {
+    for (const thing of started.splice(0).reverse()) await thing.stop();
+  });
+
+  it("shows a board file that could be read only after the start, and never writes over it", async () => {
+    const folders = new UserFolders();
+    // A folder in place of the file: it exists, and reading it fails.
+    mkdirSync(folders.boardFile, { recursive: true });
+    const program = await start(folders);
+    const { session } = program;
+    await waitFor("the notice", async () =>
+      /could not be read/.test(await session.execute<string>(NOTICE)),
+    );
+
+    rmdirSync(folders.boardFile);
+    const theirs = boardText("Recovered", [fullRow("r1", "Mine", "kept")]);
+    writeFileSync(folders.boardFile, theirs);
+    const title = await session.find(TITLE);
+    await waitFor("the file's board", async () => (await title.property("value")) === "Recovered");
+    expect(
+      await session.execute<string[]>(
+        "return [...document.querySelectorAll('.row-title')].map((f) => f.value);",
+      ),
+    ).toEqual(["Mine"]);
+    await waitFor("the notice to go", async () => (await session.execute<string>(NOTICE)) === "");
+
+    await program.requestClose();
+    await program.waitForExit();
+    expect(JSON.parse(readFileSync(folders.boardFile, "utf8"))).toEqual(JSON.parse(theirs));
+    expect(sideFiles(folders)).toEqual([]);
+  });
+
+  it("comes up within seconds on 1,500 nested groups, saves an edit and closes", async () => {
+    const folders = new UserFolders();
+    mkdirSync(folders.appLocalData, { recursive: true });
+    const deep = nestedGroupsText(1500);
+    writeFileSync(folders.boardFile, deep);
+    const file = new FileWatch(folders.boardFile);
+    started.push(file);
+    const startedAt = Date.now();
+    const program = await start(folders);
+    const { session } = program;
+    await waitFor(
+      "the deep board",
+      () =>
+        session.execute<boolean>(
+          "return !!document.querySelector('.group-title[value=\"Level 1499\"]');",
+        ),
+      10_000,
+      50,
+    );
+    expect(Date.now() - startedAt).toBeLessThan(10_000);
+    expect(await session.execute<string>(NOTICE)).toMatch(/The board file was repaired/);
+    const [backup] = sideFiles(folders);
+    expect(readFileSync(join(folders.appLocalData, backup), "utf8")).toBe(deep);
+
+    await (await session.find('button[title="Edit rows"]')).click();
+    await (await session.find(TITLE)).type("!");
+    const typedAt = Date.now();
+    const write = await waitFor(
+      "the edit on disk",
+      () => file.writes.find((w) => w.text.includes('"appTitle": "Deep!"')),
+      5000,
+    );
+    expect(write.at - typedAt).toBeLessThan(2000);
+
+    await program.requestClose();
+    await program.waitForExit(5000);
+  });
+
+  it.skipIf(!CAN_MOUNT)(
+    "on a full disk keeps the window open once on a close with an unsaved edit, and closes on the second",
+    async () => {
+      const folders = new UserFolders();
+      const seed = join(folders.root, "seed.json");
+      writeFileSync(seed, boardText("Full", [fullRow("r1", "Row", "text")]));
+      // The program runs in a mount namespace of its own, over a small tmpfs at its data folder
+      // that is filled before it starts; the tmpfs goes with the namespace.
+      const launcher = join(folders.root, "tessery-on-a-full-disk");
+      const quote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
+      const data = join(folders.root, "data");
+      const inside = [
+        `mount -t tmpfs -o size=64k tmpfs ${quote(data)}`,
+        `mkdir -p ${quote(folders.appLocalData)}`,
+        `cp ${quote(seed)} ${quote(folders.boardFile)}`,
+        `dd if=/dev/zero of=${quote(join(data, "filler"))} bs=4096 2>/dev/null || true`,
+        `exec ${quote(TESSERY_BINARY)} "$@"`,
+      ].join(" && ");
+      writeFileSync(
+        launcher,
+        `#!/bin/sh\nexec unshare -m --propagation private sh -c ${quote(inside)} tessery "$@"\n`,
+        { mode: 0o755 },
+      );
+      const program = await start(folders, { launcher });
+      const { session } = program;
+      const title = await session.find(TITLE);
+      await waitFor("the board", async () => (await title.property("value")) === "Full");
+
+      await (await session.find('button[title="Edit rows"]')).click();
+      // More than the freed pages of the board file can take.
+      await session.execute(
+        "const field = document.querySelector(arguments[0]);" +
+          "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')" +
+          ".set.call(field, 'Full ' + 'x'.repeat(20000));" +
+          "field.dispatchEvent(new Event('input', { bubbles: true }));",
+        TITLE,
+      );
+      await waitFor("the notice", async () =>
+        /Changes are not being saved: the board file could not be written/.test(
+          await session.execute<string>(NOTICE),
+        ),
+      );
+
+      await program.requestClose();
+      await waitFor("the notice of the held close", async () =>
+        /closing it again discards/.test(await session.execute<string>(NOTICE)),
+      );
+      await sleep(1000);
+      expect(program.running).toBe(true);
+      await program.windowId(1000);
+
+      await program.requestClose();
+      await program.waitForExit(10_000);
+    },
+  );
+
+  it("shows a long right-to-left title from its first word", async () => {
+    const folders = new UserFolders();
+    mkdirSync(folders.appLocalData, { recursive: true });
+    const arabic = "مرحبا بكم في لوحتي اليومية للمهام والملاحظات والروابط المهمة جدا";
+    writeFileSync(folders.boardFile, boardText(arabic, [fullRow("r1", arabic, arabic)]));
+    const program = await start(folders);
+    const fields = await waitFor("the board", () =>
+      program.session
+        .execute<Array<{ value: string; direction: string; overflows: boolean }>>(
+          "return [...document.querySelectorAll('.toolbar-title, .row-title, .row-text')].map((f) => " +
+            "({ value: f.value, direction: getComputedStyle(f).direction, " +
+            "overflows: f.scrollWidth > f.clientWidth, scrollLeft: f.scrollLeft }));",
+        )
+        .then((found) => found.length === 3 && found[0].value === arabic && found),
+    );
+    for (const field of fields) expect(field).toMatchObject({ direction: "rtl", scrollLeft: 0 });
+    expect(fields.some((field) => field.overflows)).toBe(true);
+  });
+
+  it.each(["view", "edit"])(
+    "keeps a row's text at least as wide as its title in a 420 px window, in %s mode",
+    async (mode) => {
+      const folders = new UserFolders();
+      mkdirSync(folders.appLocalData, { recursive: true });
+      writeFileSync(
+        folders.boardFile,
+        boardText("Narrow", [
+          fullRow("r1", "A long title for a row in a narrow window", "Some text"),
+        ]),
+      );
+      const program = await start(folders);
+      const { session } = program;
+      await session.setWindowSize(420, 600);
+      await waitFor("the narrow window", () =>
+        session.execute<boolean>("return window.innerWidth <= 420;"),
+      );
+      if (mode === "edit") await (await session.find('button[title="Edit rows"]')).click();
+      await sleep(200);
+      const widths = await session.execute<{ title: number; text: number; row: number }>(
+        "const row = document.querySelector('.row-item');" +
+          "const width = (s) => row.querySelector(s).getBoundingClientRect().width;" +
+          "return { title: width('.row-title'), text: width('.row-text'), row: row.getBoundingClientRect().width };",
+      );
+      expect(widths.row).toBeLessThanOrEqual(420);
+      expect(widths.text).toBeGreaterThanOrEqual(widths.title);
+      expect(widths.title).toBeGreaterThan(0);
+    },
+  );
+});
