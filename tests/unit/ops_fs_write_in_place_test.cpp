@@ -20,6 +20,7 @@
 namespace tessery {
 namespace {
 
+using testing::folder_names;
 using testing::read_file;
 using testing::TempRoot;
 using testing::write_file;
@@ -79,15 +80,6 @@ class NoRoomFileSystem final : public ForwardingFileSystem {
   Pending pending_;
   off_t reserved_ = 0;
 };
-
-std::vector<std::string> folder_names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : stdfs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string no_space(const std::string& path) {
   return "failed to write bytes to file at path: " + path +

@@ -23,6 +23,7 @@ namespace tessery {
 namespace {
 
 using testing::failure_text;
+using testing::folder_names;
 using testing::read_file;
 using testing::run_json;
 using testing::run_operation;
@@ -93,15 +94,6 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   Unnamed unnamed_;
   std::size_t written_ = 0;
 };
-
-std::vector<std::string> folder_names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : stdfs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct FaultCase {
   const char* name;

@@ -41,7 +41,10 @@ std::string write_and_flush(FileSystem& fs, int fd, std::string_view bytes) {
   return failed;
 }
 
-// Refusals of a rename or a link that a write in place does not meet.
+// Refusals of a name change that a write in place does not meet: a target
+// that is a mount point (EBUSY), another file system (EXDEV), a rename that
+// the folder or a security module forbids (EPERM, EACCES), a file without a
+// name that cannot be linked here (ENOENT).
 bool refused_name(int r) {
   return r == -EBUSY || r == -EXDEV || r == -EPERM || r == -EACCES || r == -ENOENT;
 }
@@ -53,7 +56,9 @@ int sync_folder(const std::string& folder, FileSystem& fs) {
   return r == -EACCES || r == -EINVAL ? 0 : r;
 }
 
-// Appends, and targets that are not regular files: the bytes go as they come.
+// Appends, targets that are not regular files, a creation through a link
+// that points nowhere yet, and the writes whose open fails: the bytes go as
+// they come.
 Result<void> write_as_stream(const std::string& path, std::string_view bytes,
                              const WriteFileOptions& options, FileSystem& fs) {
   int flags = O_WRONLY | (options.append ? O_APPEND : O_TRUNC);
@@ -70,6 +75,7 @@ Result<void> write_as_stream(const std::string& path, std::string_view bytes,
   return {};
 }
 
+// REQUIRES: `path` names a regular file.
 Result<void> write_in_place(const std::string& path, std::string_view bytes, FileSystem& fs) {
   int fd = fs.open(path, O_WRONLY, 0);
   if (fd < 0) return open_failure(path, -fd);

@@ -6,7 +6,9 @@
 // attributes (its ACL among them) and permissions, and then takes the
 // target's name in one step; the folder is flushed after it. A crash at any
 // moment leaves the old content or the new, whole; a new file has its name
-// only once it is whole, and a failed one leaves nothing.
+// only once it is whole, and a failed one leaves nothing. A failed flush of
+// the folder is answered as the write's failure, though the new content
+// then has its name.
 //
 // The write in place, taken where a new file could not stand in for the old
 // one: a file with further hard links (they would keep the old content), an
