@@ -24,7 +24,8 @@ fi
 work=$(mktemp -d /tmp/tessery-disk.XXXXXX)
 disk=$work/disk
 cleanup() {
-  umount -R "$disk" 2> /dev/null || true
+  umount "$work/ext4" 2> /dev/null || true
+  umount -R "$work/disk" 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -135,10 +136,20 @@ case $case_name in
     echo "ok: new files"
     ;;
   attributes)
-    touch "$disk/probe"
-    setfattr -n user.probe -v 1 "$disk/probe" 2> /dev/null ||
-      { echo "SKIP: tmpfs keeps no user attributes on Linux $(uname -r) (6.6 or later does)"; exit 77; }
-    setfacl -m u:1:r "$disk/probe" 2> /dev/null || { echo "SKIP: tmpfs keeps no ACLs here"; exit 77; }
+    # tmpfs keeps user attributes from Linux 6.6 on; before, an ext4 image.
+    keeps_attributes() {
+      touch "$1/probe" && setfattr -n user.probe -v 1 "$1/probe" 2> /dev/null &&
+        setfacl -m u:1:r "$1/probe" 2> /dev/null && rm "$1/probe"
+    }
+    if ! keeps_attributes "$disk"; then
+      echo "tmpfs keeps no user attributes or ACLs on Linux $(uname -r): using an ext4 image"
+      mkdir "$work/ext4"
+      truncate -s 16m "$work/ext4.img"
+      mkfs.ext4 -q "$work/ext4.img" && mount -o loop "$work/ext4.img" "$work/ext4" ||
+        { echo "SKIP: no file system here keeps user attributes and ACLs"; exit 77; }
+      disk=$work/ext4
+      keeps_attributes "$disk" || { echo "SKIP: ext4 here keeps no user attributes or ACLs"; exit 77; }
+    fi
     dir=$disk/shared
     target=$dir/app-data.json
     mkdir "$dir"
