@@ -6,8 +6,9 @@
 # and the ordinary user "nobody" where a case is about one.
 #
 # usage: fs_write_disk_test.sh CASE FS_WRITE_TOOL
-#   in-place    the writes that cannot replace the file, on a full disk and
-#               with room
+#   in-place:KIND  a write that cannot replace the file, on a full disk and
+#                  with room; KIND is hard-link, owner-not-kept,
+#                  folder-without-create-rights or bind-mount
 #   new-file    new files on a full disk
 #   attributes  a replace keeps the ACL and the attributes
 set -euo pipefail
@@ -72,49 +73,49 @@ board 60 "old board" > "$work/old.json"
 board 600 "new board" > "$work/new.json"
 
 case $case_name in
-  in-place)
+  in-place:*)
     expected_error="No space left on device (os error 28)"
-    for kind in hard-link owner-not-kept folder-without-create-rights bind-mount; do
-      dir=$disk/$kind
-      target=$dir/app-data.json
-      who=root
-      mkdir "$dir"
-      cp "$work/old.json" "$target"
-      case $kind in
-        hard-link) ln "$target" "$dir/second-name" ;;
-        owner-not-kept)
-          chown $nobody:$nobody "$dir"
-          chmod 666 "$target"
-          who=user
-          ;;
-        folder-without-create-rights)
-          chown $nobody:$nobody "$target"
-          who=user
-          ;;
-        bind-mount)
-          mv "$target" "$disk/bind-source"
-          touch "$target"
-          mount --bind "$disk/bind-source" "$target"
-          ;;
-      esac
-      owner=$(stat -c %u:%g "$target")
-      inode=$(stat -c %i "$target")
+    kind=${case_name#in-place:}
+    dir=$disk/$kind
+    target=$dir/app-data.json
+    who=root
+    mkdir "$dir"
+    cp "$work/old.json" "$target"
+    case $kind in
+      hard-link) ln "$target" "$dir/second-name" ;;
+      owner-not-kept)
+        chown $nobody:$nobody "$dir"
+        chmod 666 "$target"
+        who=user
+        ;;
+      folder-without-create-rights)
+        chown $nobody:$nobody "$target"
+        who=user
+        ;;
+      bind-mount)
+        mv "$target" "$disk/bind-source"
+        touch "$target"
+        mount --bind "$disk/bind-source" "$target"
+        ;;
+      *) fail "unknown kind" ;;
+    esac
+    owner=$(stat -c %u:%g "$target")
+    inode=$(stat -c %i "$target")
 
-      fill_disk
-      expect_failure "$who" "$target" "$work/new.json"
-      cmp -s "$target" "$work/old.json" || fail "$kind: the board changed on a full disk"
-      no_leftovers "$dir"
-      free_disk
+    fill_disk
+    expect_failure "$who" "$target" "$work/new.json"
+    cmp -s "$target" "$work/old.json" || fail "$kind: the board changed on a full disk"
+    no_leftovers "$dir"
+    free_disk
 
-      write "$who" "$target" "$work/new.json" || fail "$kind: $(cat "$work/error")"
-      cmp -s "$target" "$work/new.json" || fail "$kind: the new board is not whole"
-      [ "$(stat -c %i "$target")" = "$inode" ] || fail "$kind: the file was replaced"
-      [ "$(stat -c %u:%g "$target")" = "$owner" ] || fail "$kind: the owner changed"
-      [ "$kind" != hard-link ] || cmp -s "$dir/second-name" "$work/new.json" ||
-        fail "the second name kept the old board"
-      no_leftovers "$dir"
-      echo "ok: $kind"
-    done
+    write "$who" "$target" "$work/new.json" || fail "$kind: $(cat "$work/error")"
+    cmp -s "$target" "$work/new.json" || fail "$kind: the new board is not whole"
+    [ "$(stat -c %i "$target")" = "$inode" ] || fail "$kind: the file was replaced"
+    [ "$(stat -c %u:%g "$target")" = "$owner" ] || fail "$kind: the owner changed"
+    [ "$kind" != hard-link ] || cmp -s "$dir/second-name" "$work/new.json" ||
+      fail "the second name kept the old board"
+    no_leftovers "$dir"
+    echo "ok: $kind"
     ;;
   new-file)
     dir=$disk/board
