@@ -104,14 +104,14 @@ case $case_name in
 
     fill_disk
     expect_failure "$who" "$target" "$work/new.json"
-    cmp -s "$target" "$work/old.json" || fail "$kind: the board changed on a full disk"
+    cmp -s "$target" "$work/old.json" || fail "the board changed on a full disk"
     no_leftovers "$dir"
     free_disk
 
-    write "$who" "$target" "$work/new.json" || fail "$kind: $(cat "$work/error")"
-    cmp -s "$target" "$work/new.json" || fail "$kind: the new board is not whole"
-    [ "$(stat -c %i "$target")" = "$inode" ] || fail "$kind: the file was replaced"
-    [ "$(stat -c %u:%g "$target")" = "$owner" ] || fail "$kind: the owner changed"
+    write "$who" "$target" "$work/new.json" || fail "$(cat "$work/error")"
+    cmp -s "$target" "$work/new.json" || fail "the new board is not whole"
+    [ "$(stat -c %i "$target")" = "$inode" ] || fail "the file was replaced"
+    [ "$(stat -c %u:%g "$target")" = "$owner" ] || fail "the owner changed"
     [ "$kind" != hard-link ] || cmp -s "$dir/second-name" "$work/new.json" ||
       fail "the second name kept the old board"
     no_leftovers "$dir"
