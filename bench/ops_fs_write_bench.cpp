@@ -1,6 +1,6 @@
 // "plugin:fs|write_text_file" from the operation's entry to its answer,
-// against the same bytes replaced by hand with a bare write, flush and
-// rename. The Google Benchmark rows run one after the other; the figures
+// against the same bytes replaced by hand with a bare write, flush, rename
+// and flush of the folder. The Google Benchmark rows run one after the other; the figures
 // printed after them come from rounds that alternate the two, so that both
 // meet the same state of the disk, and are what the target is set on.
 #include <benchmark/benchmark.h>
@@ -78,7 +78,13 @@ bool bare_replace(const std::string& path, const std::string& temp, const std::s
   }
   fsync(fd);
   close(fd);
-  return rename(temp.c_str(), path.c_str()) == 0 && done == body.size();
+  if (rename(temp.c_str(), path.c_str()) != 0) return false;
+  // The rename reaches the disk only with its folder.
+  int folder = open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return false;
+  fsync(folder);
+  close(folder);
+  return done == body.size();
 }
 
 void WriteTextFile(benchmark::State& state) {
@@ -168,7 +174,8 @@ void report_interleaved(int rounds) {
     const double t = median_ms(ours);
     const double b = median_ms(bare);
     std::printf(
-        "write_text_file %s: %.3f ms, bare write, flush and rename %.3f ms, ratio %.2f "
+        "write_text_file %s: %.3f ms, bare write, flush, rename and folder flush %.3f ms, ratio "
+        "%.2f "
         "(medians of %d alternating rounds; target at most 1.3)\n",
         size.label, t, b, t / b, rounds);
     std::printf(

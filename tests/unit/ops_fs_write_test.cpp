@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ops/fs/file_operations.h"
+#include "core/ops/fs/file_writes.h"
 #include "core/ops/fs/fs_group.h"
 #include "core/ops/fs/path_scope.h"
 #include "core/os/forwarding_file_system.h"
@@ -22,6 +23,7 @@ namespace tessery {
 namespace {
 
 using testing::failure_text;
+using testing::folder_names;
 using testing::read_file;
 using testing::run_json;
 using testing::run_operation;
@@ -40,6 +42,8 @@ class FaultyFileSystem final : public ForwardingFileSystem {
       : fault_(fault), unnamed_(unnamed) {}
 
   std::vector<std::string> log;
+  // What a failing rename answers.
+  int rename_error = -EIO;
   // Called at the flush: what the folder holds while the new content is
   // complete but not yet in place.
   std::function<void()> on_fsync;
@@ -65,7 +69,19 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   }
   int rename(const std::string& from, const std::string& to) override {
     log.push_back("rename");
-    return fault_ == Fault::Rename ? -EXDEV : ForwardingFileSystem::rename(from, to);
+    return fault_ == Fault::Rename ? rename_error : ForwardingFileSystem::rename(from, to);
+  }
+  int link_open_file(int fd, const std::string& path) override {
+    log.push_back("link");
+    return ForwardingFileSystem::link_open_file(fd, path);
+  }
+  int link(const std::string& from, const std::string& to) override {
+    log.push_back("link");
+    return ForwardingFileSystem::link(from, to);
+  }
+  int sync_folder(const std::string& folder) override {
+    log.push_back("sync folder");
+    return ForwardingFileSystem::sync_folder(folder);
   }
   int open_unnamed(const std::string& folder, mode_t mode) override {
     if (fault_ == Fault::TempRefused) return -EACCES;
@@ -78,15 +94,6 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   Unnamed unnamed_;
   std::size_t written_ = 0;
 };
-
-std::vector<std::string> folder_names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : stdfs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct FaultCase {
   const char* name;
@@ -117,34 +124,50 @@ TEST_P(AtomicReplace, AFailedWriteLeavesTheOldContentWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AtomicReplace,
-    ::testing::Values(
-        FaultCase{"write_fails_half_way", FaultyFileSystem::Fault::WriteHalfWay,
-                  "Input/output error (os error 5)"},
-        FaultCase{"write_accepts_nothing", FaultyFileSystem::Fault::ShortWriteZero,
-                  "failed to write whole buffer"},
-        FaultCase{"flush_fails", FaultyFileSystem::Fault::Sync, "Input/output error (os error 5)"},
-        FaultCase{"rename_fails", FaultyFileSystem::Fault::Rename,
-                  "Invalid cross-device link (os error 18)"},
-        FaultCase{"named_new_file_write_fails", FaultyFileSystem::Fault::WriteHalfWay,
-                  "Input/output error (os error 5)", FaultyFileSystem::Unnamed::No},
-        FaultCase{"named_new_file_rename_fails", FaultyFileSystem::Fault::Rename,
-                  "Invalid cross-device link (os error 18)", FaultyFileSystem::Unnamed::No}),
+    ::testing::Values(FaultCase{"write_fails_half_way", FaultyFileSystem::Fault::WriteHalfWay,
+                                "Input/output error (os error 5)"},
+                      FaultCase{"write_accepts_nothing", FaultyFileSystem::Fault::ShortWriteZero,
+                                "failed to write whole buffer"},
+                      FaultCase{"flush_fails", FaultyFileSystem::Fault::Sync,
+                                "Input/output error (os error 5)"},
+                      FaultCase{"rename_fails", FaultyFileSystem::Fault::Rename,
+                                "Input/output error (os error 5)"},
+                      FaultCase{"named_new_file_write_fails", FaultyFileSystem::Fault::WriteHalfWay,
+                                "Input/output error (os error 5)", FaultyFileSystem::Unnamed::No},
+                      FaultCase{"named_new_file_rename_fails", FaultyFileSystem::Fault::Rename,
+                                "Input/output error (os error 5)", FaultyFileSystem::Unnamed::No}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AtomicReplaceSteps, FlushesTheNewFileBeforeItTakesTheName) {
-  TempRoot root;
-  const std::string path = root.path() + "/f";
-  write_file(path, "old");
-  FaultyFileSystem fs(FaultyFileSystem::Fault::None);
+// The content reaches the disk before it takes the name, and the name
+// after: without the folder's flush a power cut could bring back the
+// previous save, or lose a first one.
+TEST(AtomicReplaceSteps, FlushesTheContentBeforeTheNameAndTheFolderAfterIt) {
+  struct Case {
+    const char* name;
+    bool existing;
+    FaultyFileSystem::Unnamed unnamed;
+    const char* naming;
+  };
+  for (Case c : {Case{"replaces", true, FaultyFileSystem::Unnamed::Yes, "rename"},
+                 Case{"replaces_named", true, FaultyFileSystem::Unnamed::No, "rename"},
+                 Case{"creates", false, FaultyFileSystem::Unnamed::Yes, "link"},
+                 Case{"creates_named", false, FaultyFileSystem::Unnamed::No, "link"}}) {
+    SCOPED_TRACE(c.name);
+    TempRoot root;
+    const std::string path = root.path() + "/f";
+    if (c.existing) write_file(path, "old");
+    FaultyFileSystem fs(FaultyFileSystem::Fault::None, c.unnamed);
 
-  ASSERT_TRUE(write_whole_file(path, "new content", {}, fs).ok());
+    ASSERT_TRUE(write_whole_file(path, "new content", {}, fs).ok());
 
-  EXPECT_EQ(read_file(path), "new content");
-  auto fsync = std::find(fs.log.begin(), fs.log.end(), "fsync");
-  auto rename = std::find(fs.log.begin(), fs.log.end(), "rename");
-  ASSERT_NE(rename, fs.log.end());
-  EXPECT_LT(fsync, rename);
-  EXPECT_NE(fs.log.front(), "open f") << "the target itself is never opened for writing";
+    EXPECT_EQ(read_file(path), "new content");
+    std::vector<std::string> steps;
+    std::copy_if(fs.log.begin(), fs.log.end(), std::back_inserter(steps), [&](const auto& step) {
+      return step == "fsync" || step == c.naming || step == "sync folder";
+    });
+    EXPECT_EQ(steps, (std::vector<std::string>{"fsync", c.naming, "sync folder"}));
+    EXPECT_NE(fs.log.front(), "open f") << "the target itself is never opened for writing";
+  }
 }
 
 TEST(AtomicReplaceSteps, WritesInPlaceWhenNoNewFileCanBeMadeBesideIt) {
@@ -236,7 +259,34 @@ TEST(AtomicReplaceSteps, TheNewContentHasNoNameUntilItIsComplete) {
   }
 }
 
-TEST(AtomicReplaceSteps, RemovesLeftoversOfKilledWrites) {
+// A board file that is a bind mount answers EBUSY to a rename over it; such
+// refusals end in a write in place, and nothing is left beside the file.
+TEST(AtomicReplaceSteps, ARefusedRenameWritesInPlace) {
+  for (int refusal : {EBUSY, EXDEV, EPERM, EACCES}) {
+    SCOPED_TRACE(os_error_text(refusal));
+    TempRoot root;
+    const std::string path = root.path() + "/app-data.json";
+    write_file(path, "the old and longer board");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    FaultyFileSystem fs(FaultyFileSystem::Fault::Rename);
+    fs.rename_error = -refusal;
+
+    auto written = write_whole_file(path, "the new board", {}, fs);
+
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    EXPECT_EQ(read_file(path), "the new board");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folder_names(root.path()), std::vector<std::string>{"app-data.json"});
+  }
+}
+
+// Only a file that a killed write of this user left, an hour ago or more,
+// goes; anything that may belong to a write still going on, or to someone
+// else, stays.
+TEST(AtomicReplaceSteps, RemovesOnlyOldLeftoversOfEndedWritesOfThisUser) {
   TempRoot root;
   const std::string path = root.path() + "/app-data.json";
   write_file(path, "old");
@@ -244,20 +294,58 @@ TEST(AtomicReplaceSteps, RemovesLeftoversOfKilledWrites) {
   ASSERT_GE(ended, 0);
   if (ended == 0) _exit(0);
   ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-  const std::string dead = ".app-data.json.tmp-" + std::to_string(ended) + "-0123456789ab";
-  const std::string earlier = ".app-data.json.tmp-0123456789ab";
-  // Another process's write still going on, and another file's leftover.
-  const std::string alive = ".app-data.json.tmp-1-0123456789ab";
-  const std::string other = ".other.json.tmp-0123456789ab";
-  for (const std::string& name : {dead, earlier, alive, other}) {
-    write_file(root.path() + "/" + name, "x");
+  const std::string dead = std::to_string(ended);
+  enum class Kind { File, Folder, Link };
+  enum class Age { Old, Fresh };
+  struct Case {
+    std::string name;
+    Kind kind;
+    Age age;
+    bool someone_elses;
+    bool removed;
+  };
+  const std::string tmp = ".app-data.json.tmp-";
+  std::vector<Case> cases = {
+      {tmp + dead + "-0123456789ab", Kind::File, Age::Old, false, true},
+      {tmp + "0123456789ab", Kind::File, Age::Old, false, true},
+      {tmp + dead + "-0123456789ac", Kind::File, Age::Fresh, false, false},
+      {tmp + "0123456789ac", Kind::File, Age::Fresh, false, false},
+      {tmp + "1-0123456789ab", Kind::File, Age::Old, false, false},
+      {tmp + "0" + dead + "-0123456789ab", Kind::File, Age::Old, false, false},
+      {tmp + dead + "-0123456789AB", Kind::File, Age::Old, false, false},
+      {tmp + dead + "-0123456789abc", Kind::File, Age::Old, false, false},
+      {tmp + dead + "-0123456789ad", Kind::Folder, Age::Old, false, false},
+      {tmp + dead + "-0123456789ae", Kind::Link, Age::Old, false, false},
+      {".other.json.tmp-" + dead + "-0123456789ab", Kind::File, Age::Old, false, false},
+  };
+  if (geteuid() == 0) {
+    cases.push_back({tmp + dead + "-0123456789af", Kind::File, Age::Old, true, false});
+  } else {
+    std::cout << "skipped the leftover of another user: only root can make one\n";
+  }
+  const timespec hours_ago[2] = {{time(nullptr) - 2 * 3600, 0}, {time(nullptr) - 2 * 3600, 0}};
+  for (const Case& c : cases) {
+    const std::string made = root.path() + "/" + c.name;
+    if (c.kind == Kind::File) write_file(made, "x");
+    if (c.kind == Kind::Folder) stdfs::create_directory(made);
+    if (c.kind == Kind::Link) stdfs::create_symlink(path, made);
+    if (c.someone_elses) {
+      ASSERT_EQ(lchown(made.c_str(), 65534, 65534), 0);
+    }
+    if (c.age == Age::Old) {
+      ASSERT_EQ(utimensat(AT_FDCWD, made.c_str(), hours_ago, AT_SYMLINK_NOFOLLOW), 0);
+    }
   }
   FaultyFileSystem fs(FaultyFileSystem::Fault::None, FaultyFileSystem::Unnamed::No);
 
   ASSERT_TRUE(write_whole_file(path, "new", {}, fs).ok());
 
-  EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{alive, other, "app-data.json"}));
   EXPECT_EQ(read_file(path), "new");
+  const std::vector<std::string> left = folder_names(root.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(std::find(left.begin(), left.end(), c.name) == left.end(), !c.removed);
+  }
 }
 
 TEST(AtomicReplaceSteps, ModeAppliesToWhatTheWriteCreates) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,35 @@ FolderEntry::Kind kind_of(unsigned char type) {
   }
 }
 
+// Reads a variable-length answer (an attribute list or value) through a call
+// that fills a buffer: asks for the size, then reads, and asks again if the
+// answer grew in between.
+template <typename Call>
+int read_sized(Call call, std::string* out) {
+  for (;;) {
+    ssize_t size = call(nullptr, 0);
+    if (size < 0) return -errno;
+    out->resize(static_cast<std::size_t>(size));
+    ssize_t n = size == 0 ? 0 : call(out->data(), out->size());
+    if (n >= 0) {
+      out->resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return -errno;
+  }
+}
+
+int split_names(int r, const std::string& list, std::vector<std::string>* names) {
+  if (r < 0) return r;
+  for (std::size_t start = 0; start < list.size();) {
+    std::size_t end = list.find('\0', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) names->push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return 0;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   int open(const std::string& path, int flags, mode_t mode) override {
@@ -40,11 +70,21 @@ class PosixFileSystem final : public FileSystem {
     ssize_t n = ::write(fd, data, size);
     return n < 0 ? -errno : n;
   }
+  ssize_t pwrite(int fd, const char* data, std::size_t size, off_t offset) override {
+    ssize_t n = ::pwrite(fd, data, size, offset);
+    return n < 0 ? -errno : n;
+  }
   ssize_t read(int fd, char* data, std::size_t size) override {
     ssize_t n = ::read(fd, data, size);
     return n < 0 ? -errno : n;
   }
   int fsync(int fd) override { return result_of(::fsync(fd)); }
+  int reserve(int fd, off_t length) override {
+    if (length <= 0) return 0;
+    int r = result_of(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length));
+    return r == -ENOSYS ? -EOPNOTSUPP : r;
+  }
+  int ftruncate(int fd, off_t length) override { return result_of(::ftruncate(fd, length)); }
   int fstat(int fd, struct stat* info) override { return result_of(::fstat(fd, info)); }
   int fchmod(int fd, mode_t mode) override { return result_of(::fchmod(fd, mode)); }
   int fchown(int fd, uid_t uid, gid_t gid) override { return result_of(::fchown(fd, uid, gid)); }
@@ -60,6 +100,9 @@ class PosixFileSystem final : public FileSystem {
   }
   int rename(const std::string& from, const std::string& to) override {
     return result_of(::rename(from.c_str(), to.c_str()));
+  }
+  int link(const std::string& from, const std::string& to) override {
+    return result_of(::link(from.c_str(), to.c_str()));
   }
   int unlink(const std::string& path) override { return result_of(::unlink(path.c_str())); }
   int mkdir(const std::string& path, mode_t mode) override {
@@ -85,6 +128,39 @@ class PosixFileSystem final : public FileSystem {
       entries->push_back({std::move(name), kind_of(entry->d_type)});
     }
     return 0;
+  }
+  int sync_folder(const std::string& folder) override {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    int r = result_of(::fsync(fd));
+    ::close(fd);
+    return r;
+  }
+  int list_attributes(const std::string& path, std::vector<std::string>* names) override {
+    std::string list;
+    const char* file = path.c_str();
+    int r = read_sized([file](char* b, std::size_t n) { return ::listxattr(file, b, n); }, &list);
+    return split_names(r, list, names);
+  }
+  int get_attribute(const std::string& path, const std::string& name, std::string* value) override {
+    const char* file = path.c_str();
+    const char* key = name.c_str();
+    return read_sized([=](char* b, std::size_t n) { return ::getxattr(file, key, b, n); }, value);
+  }
+  int list_open_attributes(int fd, std::vector<std::string>* names) override {
+    std::string list;
+    int r = read_sized([fd](char* b, std::size_t n) { return ::flistxattr(fd, b, n); }, &list);
+    return split_names(r, list, names);
+  }
+  int get_open_attribute(int fd, const std::string& name, std::string* value) override {
+    const char* key = name.c_str();
+    return read_sized([=](char* b, std::size_t n) { return ::fgetxattr(fd, key, b, n); }, value);
+  }
+  int set_open_attribute(int fd, const std::string& name, const std::string& value) override {
+    return result_of(::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0));
+  }
+  int remove_open_attribute(int fd, const std::string& name) override {
+    return result_of(::fremovexattr(fd, name.c_str()));
   }
   int readlink(const std::string& path, std::string* target) override {
     std::vector<char> buffer(PATH_MAX);

@@ -29,8 +29,15 @@ class FileSystem {
 
   virtual int open(const std::string& path, int flags, mode_t mode) = 0;
   virtual ssize_t write(int fd, const char* data, std::size_t size) = 0;
+  // Writes at `offset` without moving the file's position.
+  virtual ssize_t pwrite(int fd, const char* data, std::size_t size, off_t offset) = 0;
   virtual ssize_t read(int fd, char* data, std::size_t size) = 0;
   virtual int fsync(int fd) = 0;
+  // Sets aside the disk space for the first `length` bytes of the file
+  // without changing its length or content; -EOPNOTSUPP where the file
+  // system cannot, -ENOSPC where the space is not there.
+  virtual int reserve(int fd, off_t length) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
   virtual int fstat(int fd, struct stat* info) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int fchown(int fd, uid_t uid, gid_t gid) = 0;
@@ -41,6 +48,8 @@ class FileSystem {
   // errno that such an open would fail with.
   virtual int check_writable(const std::string& path) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // A second name for the file `from`; fails with -EEXIST if `to` exists.
+  virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   virtual int mkdir(const std::string& path, mode_t mode) = 0;
   // A file without a name in `folder`, open for writing (O_TMPFILE), or minus
@@ -51,6 +60,19 @@ class FileSystem {
   // The entries of a folder, without "." and "..", in the order the system
   // lists them, or minus errno.
   virtual int list_folder(const std::string& folder, std::vector<FolderEntry>* entries) = 0;
+  // Flushes a folder's entries to the disk: the names made, changed or
+  // removed in it survive a power cut once this returns 0.
+  virtual int sync_folder(const std::string& folder) = 0;
+  // Extended attributes (the POSIX ACL is "system.posix_acl_access"), of a
+  // file by its path (following links) or of an open file. -ENOTSUP where
+  // the file system keeps none; a listing then counts as empty.
+  virtual int list_attributes(const std::string& path, std::vector<std::string>* names) = 0;
+  virtual int get_attribute(const std::string& path, const std::string& name,
+                            std::string* value) = 0;
+  virtual int list_open_attributes(int fd, std::vector<std::string>* names) = 0;
+  virtual int get_open_attribute(int fd, const std::string& name, std::string* value) = 0;
+  virtual int set_open_attribute(int fd, const std::string& name, const std::string& value) = 0;
+  virtual int remove_open_attribute(int fd, const std::string& name) = 0;
   // The target stored in a symbolic link, or minus errno.
   virtual int readlink(const std::string& path, std::string* target) = 0;
   // The canonical absolute form of an existing path, or minus errno.

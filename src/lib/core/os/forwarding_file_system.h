@@ -19,10 +19,15 @@ class ForwardingFileSystem : public FileSystem {
   ssize_t write(int fd, const char* data, std::size_t size) override {
     return inner_.write(fd, data, size);
   }
+  ssize_t pwrite(int fd, const char* data, std::size_t size, off_t offset) override {
+    return inner_.pwrite(fd, data, size, offset);
+  }
   ssize_t read(int fd, char* data, std::size_t size) override {
     return inner_.read(fd, data, size);
   }
   int fsync(int fd) override { return inner_.fsync(fd); }
+  int reserve(int fd, off_t length) override { return inner_.reserve(fd, length); }
+  int ftruncate(int fd, off_t length) override { return inner_.ftruncate(fd, length); }
   int fstat(int fd, struct stat* info) override { return inner_.fstat(fd, info); }
   int fchmod(int fd, mode_t mode) override { return inner_.fchmod(fd, mode); }
   int fchown(int fd, uid_t uid, gid_t gid) override { return inner_.fchown(fd, uid, gid); }
@@ -35,6 +40,9 @@ class ForwardingFileSystem : public FileSystem {
   int rename(const std::string& from, const std::string& to) override {
     return inner_.rename(from, to);
   }
+  int link(const std::string& from, const std::string& to) override {
+    return inner_.link(from, to);
+  }
   int unlink(const std::string& path) override { return inner_.unlink(path); }
   int mkdir(const std::string& path, mode_t mode) override { return inner_.mkdir(path, mode); }
   int open_unnamed(const std::string& folder, mode_t mode) override {
@@ -45,6 +53,25 @@ class ForwardingFileSystem : public FileSystem {
   }
   int list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override {
     return inner_.list_folder(folder, entries);
+  }
+  int sync_folder(const std::string& folder) override { return inner_.sync_folder(folder); }
+  int list_attributes(const std::string& path, std::vector<std::string>* names) override {
+    return inner_.list_attributes(path, names);
+  }
+  int get_attribute(const std::string& path, const std::string& name, std::string* value) override {
+    return inner_.get_attribute(path, name, value);
+  }
+  int list_open_attributes(int fd, std::vector<std::string>* names) override {
+    return inner_.list_open_attributes(fd, names);
+  }
+  int get_open_attribute(int fd, const std::string& name, std::string* value) override {
+    return inner_.get_open_attribute(fd, name, value);
+  }
+  int set_open_attribute(int fd, const std::string& name, const std::string& value) override {
+    return inner_.set_open_attribute(fd, name, value);
+  }
+  int remove_open_attribute(int fd, const std::string& name) override {
+    return inner_.remove_open_attribute(fd, name);
   }
   int readlink(const std::string& path, std::string* target) override {
     return inner_.readlink(path, target);

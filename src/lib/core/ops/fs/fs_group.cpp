@@ -7,6 +7,8 @@
 #include "core/argument_reader.h"
 #include "core/encoding/text_encoding.h"
 #include "core/ops/fs/file_operations.h"
+#include "core/ops/fs/file_writes.h"
+#include "core/ops/fs/fs_failures.h"
 #include "core/ops/fs/fs_options.h"
 #include "core/paths/path_argument.h"
 
@@ -190,9 +192,7 @@ void FsGroup::read_lines(CommandCall& call) {
   if (!target) return call.reply.answer_error_text(target.error().message);
   int fd = fs_.open(target->path, O_RDONLY, 0);
   if (fd < 0) {
-    return call.reply.answer_error_text(
-        "failed to open file at path: " + display_path(target->path) +
-        " with error: " + os_error_text(-fd));
+    return call.reply.answer_error_text(open_failure(target->path, -fd).message);
   }
   auto reader = std::make_shared<LineReader>();
   reader->fd = fd;

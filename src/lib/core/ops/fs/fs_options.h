@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/ops/fs/file_operations.h"
+#include "core/ops/fs/file_writes.h"
 #include "core/paths/base_directory.h"
 #include "core/result.h"
 

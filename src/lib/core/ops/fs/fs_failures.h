@@ -1,0 +1,28 @@
+// The failure texts of the file operations that embed a system error.
+#pragma once
+
+#include <string>
+
+#include "core/os/file_system.h"
+#include "core/paths/path_argument.h"
+#include "core/result.h"
+
+namespace tessery {
+
+inline Error open_failure(const std::string& path, int error_number) {
+  return make_error("failed to open file at path: " + display_path(path) +
+                    " with error: " + os_error_text(error_number));
+}
+
+// `reason`: the system's error text, or a fixed one such as "failed to
+// write whole buffer".
+inline Error write_failure(const std::string& path, const std::string& reason) {
+  return make_error("failed to write bytes to file at path: " + display_path(path) +
+                    " with error: " + reason);
+}
+
+inline Error write_failure(const std::string& path, int error_number) {
+  return write_failure(path, os_error_text(error_number));
+}
+
+}  // namespace tessery
