@@ -34,8 +34,7 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
 
   async function start(folders = new UserFolders()) {
     program = await TesseryRun.start(folders, { recordExit: true });
-    await program.waitForBoard();
-    await program.waitForCloseListener();
+    await program.waitForReady();
     return program;
   }
 
@@ -157,8 +156,7 @@ describe.skipIf(!CAN_RUN)("a held close request", () => {
     const file = new FileWatch(folders.boardFile);
     const run = await TesseryRun.start(folders, { recordExit: true });
     try {
-      await run.waitForBoard();
-      await run.waitForCloseListener();
+      await run.waitForReady();
       await file.waitForWrites(1);
       writeFileSync(folders.hold, "");
       await (await run.session.find('button[title="Edit rows"]')).click();

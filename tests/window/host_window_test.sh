@@ -248,7 +248,8 @@ start_session_bus() {
 programs_running() { pgrep -x tessery -P $$ 2> /dev/null | wc -l; }
 
 # One window per board for a user who cannot make files in the board's folder, or who finds a
-# lock file there that root left (a run under sudo). $1: "root-folder" or "root-lock".
+# lock file there that root left (a run under sudo). $1: "root-folder" or "root-lock";
+# "root-folder-bus-only" has no runtime folder either, which leaves the session bus alone.
 one_window_as_user() {
   [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null || { echo "needs root and setpriv; skipped"; exit 77; }
   local user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
@@ -263,7 +264,8 @@ one_window_as_user() {
   chmod 700 "$XDG_RUNTIME_DIR"
   local board="$XDG_DATA_HOME/com.orvik.velmora"
   mkdir -p "$board"
-  if [ "$1" = root-folder ]; then
+  if [ "$1" = root-folder-bus-only ]; then unset XDG_RUNTIME_DIR; fi
+  if [ "$1" != root-lock ]; then
     chmod 755 "$board"
     echo '{"appTitle":"Shared"}' > "$board/app-data.json"
     chmod 666 "$board/app-data.json"
@@ -341,6 +343,7 @@ case "$case_name" in
   one-window-per-board-without-bus) one_window_per_board no-bus ;;
   one-window-per-board-as-user-root-folder) one_window_as_user root-folder ;;
   one-window-per-board-as-user-root-lock) one_window_as_user root-lock ;;
+  one-window-per-board-as-user-bus-only) one_window_as_user root-folder-bus-only ;;
   second-start-unanswered) second_start_unanswered ;;
   web-process-killed-at-start) web_process_killed_at_start ;;
   *) fail "unknown case $case_name" ;;
