@@ -99,7 +99,7 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
       const web = webProcessOf(run.pid);
       if (web !== undefined && !killed.has(web)) {
         killed.add(web);
-        await sleep(300);
+        await sleep(500);
         process.kill(web, "SIGKILL");
       }
       await sleep(20);
