@@ -7,11 +7,17 @@
 set -euo pipefail
 case_name=$1 tessery=$2 send_close=$3 out=$4
 mkdir -p "$out"
+# The read-only board is mounted where only this test sees it.
+if [ "$case_name" = one-window-per-board-read-only ] && [ -z "${TESSERY_TEST_PRIVATE_MOUNTS:-}" ]; then
+  unshare -m true 2> /dev/null || { echo "cannot make a mount namespace here; skipped"; exit 77; }
+  exec unshare -m env TESSERY_TEST_PRIVATE_MOUNTS=1 "$0" "$@"
+fi
 work=$(mktemp -d /tmp/tessery-window.XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -z "${mounted:-}" ] || umount "$mounted" 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -291,6 +297,28 @@ one_window_as_user() {
   [ "$(programs_running)" = 1 ] || fail "$(programs_running) programs, expected 1"
 }
 
+# One window per board on a read-only file system without a session bus: the lock in the runtime
+# folder alone keeps the board to one window.
+one_window_read_only() {
+  unset DBUS_SESSION_BUS_ADDRESS
+  export NO_AT_BRIDGE=1
+  local board="$work/ro/data/com.orvik.velmora"
+  mkdir -p "$board"
+  mount -t tmpfs -o size=1m tmpfs "$board" || fail "cannot mount a file system for the board"
+  mounted=$board
+  echo '{"appTitle":"Read-only"}' > "$board/app-data.json"
+  mount -o remount,ro "$board" || fail "cannot make the board's file system read-only"
+  start_on_board ro
+  local first=$started_pid
+  window_of "$first" 60 > /dev/null || fail "no window of the first start"
+  start_on_board ro
+  wait_for_exit "$started_pid" 30 || fail "the second start did not end"
+  [ "$exit_code" = 0 ] || fail "exit code $exit_code of the second start: $(cat "$started_log")"
+  grep -q 'already runs on the board' "$started_log" || fail "no note: $(cat "$started_log")"
+  kill -0 "$first" || fail "the first start ended"
+  [ "$(shown_windows)" = 1 ] || fail "$(shown_windows) windows, expected 1"
+}
+
 # A second start whose running program is stopped cannot raise its window: it says so in a dialog,
 # and ends with 0 once the dialog is closed.
 second_start_unanswered() {
@@ -344,6 +372,7 @@ case "$case_name" in
   one-window-per-board-as-user-root-folder) one_window_as_user root-folder ;;
   one-window-per-board-as-user-root-lock) one_window_as_user root-lock ;;
   one-window-per-board-as-user-bus-only) one_window_as_user root-folder-bus-only ;;
+  one-window-per-board-read-only) one_window_read_only ;;
   second-start-unanswered) second_start_unanswered ;;
   web-process-killed-at-start) web_process_killed_at_start ;;
   *) fail "unknown case $case_name" ;;

@@ -8,7 +8,7 @@ target_link_libraries(host_send_close PRIVATE PkgConfig::GTK)
 foreach(case IN ITEMS window window-with-arguments missing-runtime webdriver one-window-per-board
                      one-window-per-board-without-bus one-window-per-board-as-user-root-folder
                      one-window-per-board-as-user-root-lock one-window-per-board-as-user-bus-only
-                     second-start-unanswered
+                     one-window-per-board-read-only second-start-unanswered
                      web-process-killed-at-start)
   add_test(NAME host_window.${case}
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_window_test.sh ${case} $<TARGET_FILE:tessery>
