@@ -77,6 +77,22 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     expect(await run.exitCode()).toBe(0);
   });
 
+  it("ends with 0 a few seconds after a signal while an answering page keeps its window", async () => {
+    const run = await start();
+    // The page saves but its request to destroy the window never reaches the host.
+    await run.session.execute(`
+      const send = window.fetch;
+      window.fetch = (url, init) =>
+        String(url).includes("destroy") ? new Promise(() => {}) : send(url, init);`);
+    const asked = Date.now();
+    process.kill(run.pid, "SIGTERM");
+    await sleep(3_000);
+    expect(run.running).toBe(true);
+    await run.waitForExit(8_000);
+    expect(Date.now() - asked).toBeLessThan(9_000);
+    expect(await run.exitCode()).toBe(0);
+  });
+
   it("a second signal ends it at once while a hung page keeps the window", async () => {
     const run = await start();
     await stopWebProcess(run);
