@@ -13,11 +13,14 @@
 #include "platform/app_window.h"
 #include "platform/board_claim.h"
 #include "platform/browser_context.h"
+#include "platform/end_signals.h"
 #include "platform/event_loop.h"
+#include "platform/fatal_messages.h"
 #include "platform/gtk_main_thread.h"
 #include "platform/launcher_gio.h"
 #include "platform/missing_runtime_dialog.h"
 #include "platform/runtime_check.h"
+#include "platform/unanswered_run_dialog.h"
 
 namespace tessery {
 namespace {
@@ -75,6 +78,7 @@ gboolean on_loop_started(gpointer data) {
 }  // namespace
 
 void run(int argc, char** argv) {
+  platform::end_on_fatal_messages();
   AppServices services;
   services.main_thread = std::make_shared<platform::GtkMainThread>();
   services.launcher = platform::make_gio_launcher();
@@ -89,21 +93,37 @@ void run(int argc, char** argv) {
   if (!platform::on_process_main_thread()) {
     fail("failed to run the application: the event loop must be created on the main thread");
   }
-  // One window per board: a second start on the same board raises the
-  // running window and ends here, before it makes a window of its own.
-  if (platform::claim_board(state->context().config.identifier,
-                            [state](const std::string& startup_id) {
-                              platform::raise_windows(state->windows(), startup_id);
-                            }) == platform::BoardClaim::kOwnedElsewhere) {
-    std::exit(0);
-  }
   // Keeping a window above others is an X11 request: prefer X11 (XWayland
   // under a Wayland desktop).
   gdk_set_allowed_backends("x11,*");
+  // One window per board: a second start on the same board raises the
+  // running window and ends here, before it makes a window of its own.
+  platform::BoardClaim claim = platform::claim_board(
+      state->context().config.identifier, [state](const std::string& startup_id) {
+        platform::raise_windows(state->windows(), startup_id);
+      });
+  if (claim != platform::BoardClaim::kOwned) {
+    // Started from the desktop's launcher, the user sees no standard error.
+    if (claim == platform::BoardClaim::kOwnedElsewhereUnanswered &&
+        gtk_init_check(nullptr, nullptr)) {
+      platform::show_unanswered_run_dialog();
+    }
+    std::exit(0);
+  }
   // The toolkit is not given the command line: arguments change nothing.
   if (!gtk_init_check(nullptr, nullptr)) {
     fail("failed to run the application: cannot open the display");
   }
+  platform::take_end_signals([state] {
+    std::size_t asked = 0;
+    for (const std::string& label : state->windows().labels()) {
+      if (auto window = state->windows().find(label); window && !window->is_destroyed()) {
+        window->request_close();
+        ++asked;
+      }
+    }
+    return asked;
+  });
   Startup startup{state, make_shell_events(state), platform::engine_runtime_present()};
 
   std::vector<std::string> arguments(argv, argv + argc);

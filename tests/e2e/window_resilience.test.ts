@@ -41,8 +41,7 @@ describe.skipIf(!CAN_RUN)("the program's window against the desktop", () => {
 
   async function start(folders = new UserFolders()) {
     program = await TesseryRun.start(folders, { recordExit: true });
-    await program.waitForBoard();
-    await program.waitForCloseListener();
+    await program.waitForReady();
     return program;
   }
 

@@ -259,6 +259,8 @@ TEST_F(ShellEventsTest, TheConfiguredWindowComesWithThePageAndTheStartUpScripts)
   EXPECT_FALSE(spec.title.empty());
   EXPECT_TRUE(spec.page_url.starts_with(std::string(kPageOrigin) + "/")) << spec.page_url;
   EXPECT_EQ(spec.startup_scripts, state->startup_scripts());
+  EXPECT_TRUE(spec.page_lost_notice.ends_with("/com.orvik.velmora/app-data.json"))
+      << spec.page_lost_notice;
   EXPECT_EQ(spec.icon_rgba.size(), std::size_t{spec.icon_width} * spec.icon_height * 4);
   EXPECT_FALSE(spec.icon_rgba.empty());
 }

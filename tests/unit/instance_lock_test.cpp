@@ -69,6 +69,47 @@ TEST_F(InstanceLockTest, TwoSpellingsOfOneFolderAreOneBoard) {
   EXPECT_EQ(take(root_ + "/other").outcome(), InstanceLock::Outcome::kHeld);
 }
 
+// The lock in the runtime folder: one file per board, named after the
+// board folder's real path, whether or not the board folder exists yet.
+TEST_F(InstanceLockTest, TheRuntimeFolderLockKeysTheBoardByItsRealPath) {
+  std::string runtime = root_ + "/runtime/com.orvik.velmora";
+  Result<InstanceLock> before = InstanceLock::take_for_board(runtime, board());
+  ASSERT_TRUE(before) << before.error().message;
+  EXPECT_EQ(before->outcome(), InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms(0700));
+  EXPECT_FALSE(fs::exists(board())) << "the board folder is not made";
+
+  fs::create_directories(board());
+  fs::create_directory_symlink(board(), root_ + "/link");
+  InstanceLock first = std::move(before).value();
+  Result<InstanceLock> second = InstanceLock::take_for_board(runtime, root_ + "/link");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->outcome(), InstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_EQ(second->folder(), board());
+  Result<InstanceLock> other = InstanceLock::take_for_board(runtime, root_ + "/other");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->outcome(), InstanceLock::Outcome::kHeld);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(runtime)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names,
+            (std::set<std::string>{"board-" + board_folder_key(board()) + ".lock",
+                                   "board-" + board_folder_key(root_ + "/other") + ".lock"}));
+  EXPECT_FALSE(InstanceLock::take_for_board("runtime", board()));
+}
+
+// A run of another user on the same board (one under sudo) must be able to
+// open the lock file to test it, whatever the umask.
+TEST_F(InstanceLockTest, TheLockFileIsReadableByAll) {
+  mode_t umask = ::umask(077);
+  InstanceLock made = take(board());
+  ::umask(umask);
+  EXPECT_EQ(
+      fs::status(board() + "/" + std::string(kInstanceLockName)).permissions() & fs::perms::all,
+      fs::perms(0644 & ~077) | fs::perms(0444));
+}
+
 TEST_F(InstanceLockTest, IsGivenUpWhenTheHolderLetsGo) {
   { InstanceLock lock = take(board()); }
   InstanceLock moved = take(board());

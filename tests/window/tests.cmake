@@ -12,6 +12,14 @@ foreach(case IN ITEMS window window-with-arguments missing-runtime webdriver one
                    $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
   set_tests_properties(host_window.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
 endforeach()
+foreach(case IN ITEMS one-window-per-board-as-user-root-folder one-window-per-board-as-user-root-lock
+                     one-window-per-board-as-user-bus-only one-window-per-board-read-only
+                     second-start-unanswered web-process-killed-at-start)
+  add_test(NAME host_ending.${case}
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_ending_test.sh ${case} $<TARGET_FILE:tessery>
+                   $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
+  set_tests_properties(host_ending.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
+endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/bridge_tests.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ops_tests.cmake OPTIONAL)

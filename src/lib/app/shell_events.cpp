@@ -5,6 +5,7 @@
 #include "core/ops/event/close_road.h"
 #include "core/ops/fs/fs_group.h"
 #include "core/page/page_serving.h"
+#include "core/paths/base_directory.h"
 
 namespace tessery {
 namespace {
@@ -15,6 +16,16 @@ std::string page_url(const WindowConfig& config) {
   std::string url(kPageOrigin);
   if (!path.starts_with("/")) url += '/';
   return url + path;
+}
+
+// Where the board lies, so the user can still reach it.
+std::string page_lost_notice(const std::string& identifier) {
+  FolderContext folders;
+  folders.identifier = identifier;
+  Result<std::string> folder = resolve_base_directory(BaseDirectory::AppLocalData, folders);
+  std::string notice = "The board could not be shown.";
+  if (folder) notice += " Its file is " + *folder + "/app-data.json";
+  return notice;
 }
 
 class AppShellEvents final : public ShellEvents {
@@ -106,6 +117,7 @@ std::vector<WindowSpec> windows_to_create(const AppState& state) {
     spec.javascript_enabled = !config.javascript_disabled;
     spec.user_agent = config.user_agent;
     spec.page_url = page_url(config);
+    spec.page_lost_notice = page_lost_notice(state.context().config.identifier);
     spec.startup_scripts = state.startup_scripts();
     if (const auto& icon = state.context().default_window_icon) {
       spec.icon_rgba = icon->rgba;

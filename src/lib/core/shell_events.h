@@ -34,6 +34,9 @@ struct WindowSpec {
   std::optional<std::string> user_agent;
   // The address loaded at first, and again when the page's web process ends.
   std::string page_url;
+  // One plain line shown in place of the page once its web process has
+  // ended too often to be started again.
+  std::string page_lost_notice;
   // Injected at the start of every document, in order.
   std::vector<std::string> startup_scripts;
   // Rows from the top, 4 bytes a pixel, not premultiplied; empty: no icon.

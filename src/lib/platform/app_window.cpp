@@ -2,17 +2,26 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "core/callback_boundary.h"
 #include "core/command.h"
+#include "core/reload_budget.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
 #include "platform/foreign_drops.h"
 #include "platform/gobject_ptr.h"
+#include "platform/gtk_main_thread.h"
+#include "platform/page_answer.h"
+#include "platform/window_facts.h"
 
 namespace tessery::platform {
 namespace {
+
+constexpr std::size_t kReloadLimit = 3;
+constexpr std::chrono::seconds kReloadWindow{60};
 
 // What the window's signal handlers share. Owned by the GtkWindow (freed
 // when it is finalised, after every handler has run for the last time).
@@ -20,6 +29,9 @@ struct WindowHooks {
   std::shared_ptr<ShellEvents> events;
   std::shared_ptr<GtkHostWindow> window;
   std::string page;  // the page's address, loaded again when its web process ends
+  std::string page_lost_notice;
+  // A web process that keeps ending is not started again without end.
+  ReloadBudget reloads{kReloadLimit, kReloadWindow};
   int width = -1, height = -1, x = 0, y = 0;
   bool position_known = false;
   // A page listener held a close request open; the page has not destroyed
@@ -46,6 +58,14 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     bool keep_open = can_answer && hooks->events->keep_open_on_close(label);
     hooks->events->close_requested(label);
     hooks->close_held = hooks->close_held || keep_open;
+    // Nor can a page that has stopped answering without the engine having
+    // noticed: one that does not answer in time counts as gone. One that
+    // answers keeps the window for as long as its save takes.
+    if (keep_open) {
+      expect_page_answer(view, [window = std::weak_ptr<GtkHostWindow>(hooks->window)] {
+        if (auto held = window.lock(); held && !held->is_destroyed()) held->destroy();
+      });
+    }
     return keep_open ? TRUE : FALSE;
   });
 }
@@ -107,15 +127,6 @@ void on_scale(GObject* object, GParamSpec*, gpointer data) {
   });
 }
 
-bool prefers_dark(GtkSettings* settings) {
-  gboolean dark = FALSE;
-  g_autofree gchar* theme = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
-               nullptr);
-  std::string name = theme ? theme : "";
-  return dark || name.ends_with("-dark") || name.ends_with(":dark");
-}
-
 // Connected swapped, with the window as the instance, so the handler goes
 // when the window does.
 void on_theme(GObject* window, GParamSpec*, gpointer settings) {
@@ -174,14 +185,26 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   });
 }
 
+// Shows the notice in place of the view, whose web process is not started
+// again. The view is in the middle of one of its own signals, so the change
+// waits for the next turn of the loop.
+void show_page_lost(WindowHooks* hooks) {
+  GtkMainThread().post(
+      [window = std::weak_ptr<GtkHostWindow>(hooks->window), notice = hooks->page_lost_notice] {
+        if (auto shown = window.lock()) shown->replace_view_with_notice(notice);
+      });
+}
+
 // The page's web process is gone, its listeners with it. Load the page again;
 // the board comes back from its file, which the automatic save keeps current.
+// A page that keeps losing its process is given up after a few reloads.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                gpointer data) {
   at_callback_boundary("the end of the page's web process", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
     hooks->events->web_process_gone(hooks->window->label());
     if (close_if_held(hooks) || hooks->window->is_destroyed()) return;
+    if (!hooks->reloads.take(ReloadBudget::Clock::now())) return show_page_lost(hooks);
     webkit_web_view_load_uri(view, hooks->page.c_str());
   });
 }
@@ -199,7 +222,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   at_callback_boundary("a message of the page", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
-    if (hooks->window->is_destroyed()) return;
+    if (hooks->window->is_destroyed() || !hooks->window->view()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     g_autofree gchar* text = jsc_value_to_string(value);
@@ -279,6 +302,7 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
   hooks->events = events;
   hooks->window = host_window;
   hooks->page = spec.page_url;
+  hooks->page_lost_notice = spec.page_lost_notice;
   g_object_set_data_full(G_OBJECT(window), "tessery-window-hooks", hooks,
                          [](gpointer data) { delete static_cast<WindowHooks*>(data); });
 
@@ -329,45 +353,20 @@ void GtkHostWindow::evaluate_script(const std::string& script) {
   g_cancellable_cancel(unread.get());
 }
 
-void GtkHostWindow::request_close() {
-  if (window_) gtk_window_close(window_);
+void GtkHostWindow::replace_view_with_notice(const std::string& notice) {
+  if (!window_ || !view_) return;
+  GtkWidget* view = GTK_WIDGET(view_);
+  view_ = nullptr;
+  gtk_widget_destroy(view);
+  GtkWidget* label = gtk_label_new(notice.c_str());
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_container_add(GTK_CONTAINER(window_), label);
+  gtk_widget_show(label);
 }
 
-WindowFacts GtkHostWindow::facts() const {
-  WindowFacts facts;
-  if (!window_) return facts;
-  GtkWidget* widget = GTK_WIDGET(window_);
-  const int scale = gtk_widget_get_scale_factor(widget);
-  facts.scale_factor = scale;
-  if (const char* title = gtk_window_get_title(window_)) facts.title = title;
-  int width = 0, height = 0;
-  gtk_window_get_size(window_, &width, &height);
-  facts.inner_size = WindowFacts::Pair{width * scale, height * scale};
-  int x = 0, y = 0;
-  gtk_window_get_position(window_, &x, &y);
-  facts.outer_position = WindowFacts::Pair{x * scale, y * scale};
-  if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gdk, &frame);
-    facts.outer_size = WindowFacts::Pair{frame.width * scale, frame.height * scale};
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gdk, &ox, &oy);
-    facts.inner_position = WindowFacts::Pair{ox * scale, oy * scale};
-    GdkWindowState state = gdk_window_get_state(gdk);
-    facts.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    facts.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    facts.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  }
-  facts.focused = gtk_window_is_active(window_) != FALSE;
-  facts.visible = gtk_widget_get_visible(widget) != FALSE;
-  facts.decorated = gtk_window_get_decorated(window_) != FALSE;
-  facts.resizable = gtk_window_get_resizable(window_) != FALSE;
-  facts.maximizable = facts.resizable;
-  facts.minimizable = true;
-  facts.closable = gtk_window_get_deletable(window_) != FALSE;
-  facts.enabled = gtk_widget_get_sensitive(widget) != FALSE;
-  facts.theme = prefers_dark(gtk_settings_get_default()) ? "dark" : "light";
-  return facts;
+void GtkHostWindow::request_close() {
+  if (window_) gtk_window_close(window_);
 }
 
 }  // namespace tessery::platform

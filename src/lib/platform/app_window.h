@@ -29,7 +29,10 @@ class GtkHostWindow final : public HostWindow {
   void evaluate_script(const std::string& script) override;
 
   GtkWindow* gtk_window() const { return window_; }
+  // Null once the view has been given up for a notice.
   WebKitWebView* view() const { return view_; }
+  // Destroys the view and shows `notice`, one plain line, in its place.
+  void replace_view_with_notice(const std::string& notice);
   // Called once the toolkit has destroyed the window.
   void forget_widgets() {
     window_ = nullptr;

@@ -7,12 +7,14 @@
 #endif
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/instance/instance_lock.h"
 #include "platform/app_folders.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr char kObjectPath[] = "/";
 constexpr guint32 kNameFlagDoNotQueue = 4;
 constexpr guint32 kNamePrimaryOwner = 1;
+constexpr guint32 kNameExists = 3;
 constexpr int kCallTimeoutMs = 5000;
 
 std::optional<std::string> session_bus_address() {
@@ -68,26 +71,28 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
+enum class BusName { kOwned, kOwnedElsewhere, kNotTaken };
+
 // The owner's side. The connection, the service and the name stay until the
-// process ends; a failure leaves the board to the lock alone.
-void serve_raise_requests(const std::string& bus_name,
-                          std::function<void(const std::string&)> raise) {
+// process ends; without them the board is left to the locks alone.
+BusName serve_raise_requests(const std::string& bus_name,
+                             std::function<void(const std::string&)> raise) {
   Result<GDBusConnection*> connected = connect_session_bus();
-  if (!connected) return;
+  if (!connected) return BusName::kNotTaken;
   g_autoptr(GDBusConnection) connection = *connected;
   std::string xml = "<node><interface name='" + bus_name +
                     "'><method name='Raise'><arg type='s' name='startup_id' direction='in'/>"
                     "</method></interface></node>";
   g_autoptr(GError) error = nullptr;
   g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(xml.c_str(), &error);
-  if (!node) return;
+  if (!node) return BusName::kNotTaken;
   static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
   // Calls are dispatched on the default main context, which the event loop
   // runs, so none is answered before the windows exist.
   auto service = std::make_unique<RaiseService>(RaiseService{std::move(raise)});
   if (!g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[0], &vtable,
                                          service.get(), nullptr, &error)) {
-    return;
+    return BusName::kNotTaken;
   }
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -95,22 +100,30 @@ void serve_raise_requests(const std::string& bus_name,
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   guint32 outcome = 0;
   if (reply) g_variant_get(reply, "(u)", &outcome);
+  if (outcome == kNameExists) return BusName::kOwnedElsewhere;
   if (outcome != kNamePrimaryOwner) {
     std::fprintf(stderr, "cannot take the bus name %s: a later start cannot raise this window\n",
                  bus_name.c_str());
-    return;
+    return BusName::kNotTaken;
   }
   // The connection, the object and its service stay until the process ends.
   g_steal_pointer(&connection);
   service.release();
+  return BusName::kOwned;
 }
 
-Result<void> request_raise(const std::string& bus_name, const std::string& startup_id) {
+enum class Raised { kYes, kNoAnswer, kUnreachable };
+
+Raised request_raise(const std::string& bus_name, const std::string& startup_id,
+                     std::string& reason) {
   Result<GDBusConnection*> connection = connect_session_bus();
-  if (!connection) return connection.error();
+  if (!connection) {
+    reason = connection.error().message;
+    return Raised::kUnreachable;
+  }
   g_autoptr(GDBusConnection) owned = *connection;
-  // The owner takes its name right after its lock, so a start that lost
-  // the race for the lock may ask a moment too early.
+  // The owner takes its name right after its locks, so a start that lost
+  // the race for a lock may ask a moment too early.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (;;) {
     g_autoptr(GError) error = nullptr;
@@ -118,14 +131,30 @@ Result<void> request_raise(const std::string& bus_name, const std::string& start
         owned, bus_name.c_str(), kObjectPath, bus_name.c_str(), "Raise",
         g_variant_new("(s)", startup_id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
         kCallTimeoutMs, nullptr, &error);
-    if (reply) return {};
+    if (reply) return Raised::kYes;
+    reason = error->message;
+    // The running program holds its name but does not answer: it hangs.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
+      return Raised::kNoAnswer;
+    }
     bool not_there_yet = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
     if (!not_there_yet || std::chrono::steady_clock::now() >= deadline) {
-      return make_error(error->message);
+      return Raised::kUnreachable;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// Where the lock in the runtime folder lies: a folder of the identifier in
+// $XDG_RUNTIME_DIR, which is the user's own and lies on a file system that
+// takes locks.
+std::optional<std::string> runtime_lock_folder(const std::string& identifier) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return std::nullopt;
+  return std::string(runtime) + "/" + identifier;
 }
 
 }  // namespace
@@ -134,31 +163,51 @@ BoardClaim claim_board(const std::string& identifier,
                        std::function<void(const std::string&)> raise) {
   std::optional<std::string> folder = app_local_data_folder(identifier);
   if (!folder) return BoardClaim::kOwned;
-  Result<InstanceLock> lock = InstanceLock::take(*folder);
-  if (!lock) {
-    std::fprintf(stderr, "cannot keep this board to one window: %s\n",
-                 lock.error().message.c_str());
-    return BoardClaim::kOwned;
+  // Either lock alone keeps the board to one window; so does the bus name.
+  std::vector<InstanceLock> locks;
+  std::vector<std::string> failures;
+  std::string board = *folder;
+  auto keep = [&](Result<InstanceLock> lock) {
+    if (!lock) return failures.push_back(lock.error().message);
+    board = lock->folder();
+    locks.push_back(std::move(*lock));
+  };
+  keep(InstanceLock::take(*folder));
+  if (std::optional<std::string> runtime = runtime_lock_folder(identifier)) {
+    keep(InstanceLock::take_for_board(*runtime, *folder));
   }
-  std::string bus_name = instance_bus_name(identifier, lock->folder());
-  if (lock->outcome() == InstanceLock::Outcome::kHeld) {
-    lock->keep_until_exit();
-    serve_raise_requests(bus_name, std::move(raise));
-    return BoardClaim::kOwned;
+  bool elsewhere = std::any_of(locks.begin(), locks.end(), [](const InstanceLock& lock) {
+    return lock.outcome() == InstanceLock::Outcome::kHeldElsewhere;
+  });
+  std::string bus_name = instance_bus_name(identifier, board);
+  if (!elsewhere) {
+    BusName name = serve_raise_requests(bus_name, std::move(raise));
+    if (name == BusName::kOwnedElsewhere) {
+      elsewhere = true;
+    } else {
+      for (InstanceLock& lock : locks) lock.keep_until_exit();
+      if (locks.empty() && name == BusName::kNotTaken) {
+        std::fprintf(stderr, "cannot keep this board to one window: %s\n",
+                     failures.empty() ? "no lock" : failures.front().c_str());
+      }
+      return BoardClaim::kOwned;
+    }
   }
   const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
-  Result<void> raised = request_raise(bus_name, startup_id ? startup_id : "");
-  if (raised) {
+  std::string reason;
+  Raised raised = request_raise(bus_name, startup_id ? startup_id : "", reason);
+  if (raised == Raised::kYes) {
     std::fprintf(stderr,
                  "Tessery already runs on the board in %s: its window is brought to the front\n",
-                 lock->folder().c_str());
+                 board.c_str());
   } else {
     std::fprintf(stderr,
                  "Tessery already runs on the board in %s (its window cannot be raised: %s)\n",
-                 lock->folder().c_str(), raised.error().message.c_str());
+                 board.c_str(), reason.c_str());
   }
   std::fflush(stderr);
-  return BoardClaim::kOwnedElsewhere;
+  return raised == Raised::kNoAnswer ? BoardClaim::kOwnedElsewhereUnanswered
+                                     : BoardClaim::kOwnedElsewhere;
 }
 
 void raise_windows(const WindowRegistry& windows, const std::string& startup_id) {

@@ -256,6 +256,12 @@ export class TesseryRun {
     );
   }
 
+  /** Waits until the board has rendered and its page listens to the window's close requests. */
+  async waitForReady(): Promise<void> {
+    await this.waitForBoard();
+    await this.waitForCloseListener();
+  }
+
   /** Ends everything this run started, whatever state it is in. Never throws. */
   async stop(): Promise<void> {
     if (this.running) await this.session.delete();

@@ -18,13 +18,12 @@ Error system_error(const std::string& what, const std::string& path, int code) {
   return make_error(what + " " + path + ": " + std::strerror(code));
 }
 
-// `mkdir -p`: the folders get the mode that the page's own folder creation
-// or the browser engine would have given them.
-Result<void> make_folders(const std::string& folder) {
+// `mkdir -p`, the new folders with `mode` less the umask.
+Result<void> make_folders(const std::string& folder, mode_t mode) {
   for (std::size_t end = 1; end <= folder.size(); ++end) {
     if (end != folder.size() && folder[end] != '/') continue;
     std::string prefix = folder.substr(0, end);
-    if (::mkdir(prefix.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    if (::mkdir(prefix.c_str(), mode) == 0 || errno == EEXIST) continue;
     return system_error("cannot make the folder", prefix, errno);
   }
   struct stat info {};
@@ -39,23 +38,52 @@ Result<InstanceLock> InstanceLock::take(const std::string& folder) {
   if (folder.empty() || folder[0] != '/') {
     return make_error("the board folder is not an absolute path: " + folder);
   }
-  if (auto made = make_folders(folder); !made) return made.error();
+  if (auto made = make_folders(folder, 0777); !made) return made.error();
   char* resolved = ::realpath(folder.c_str(), nullptr);
   if (!resolved) return system_error("cannot resolve", folder, errno);
   std::string canonical(resolved);
   std::free(resolved);
-
   std::string path = canonical + "/" + std::string(kInstanceLockName);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return lock_file(path, std::move(canonical));
+}
+
+Result<InstanceLock> InstanceLock::take_for_board(const std::string& lock_folder,
+                                                  const std::string& board_folder) {
+  if (lock_folder.empty() || lock_folder[0] != '/' || board_folder.empty() ||
+      board_folder[0] != '/') {
+    return make_error("the lock folder or the board folder is not an absolute path");
+  }
+  std::string canonical = board_folder;
+  if (char* resolved = ::realpath(board_folder.c_str(), nullptr)) {
+    canonical = resolved;
+    std::free(resolved);
+  }
+  if (auto made = make_folders(lock_folder, 0700); !made) return made.error();
+  std::string path = lock_folder + "/board-" + board_folder_key(canonical) + ".lock";
+  return lock_file(path, std::move(canonical));
+}
+
+Result<InstanceLock> InstanceLock::lock_file(const std::string& path, std::string folder) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd >= 0) {
+    // Readable by all whatever the umask: a run of another user on the same
+    // board (one started with sudo) must be able to test the lock.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0444) != 0444) {
+      (void)::fchmod(fd, (info.st_mode & 07777) | 0444);
+    }
+  } else if (errno == EACCES || errno == EROFS || errno == EPERM) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  }
   if (fd < 0) return system_error("cannot open", path, errno);
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
-  if (locked == 0) return InstanceLock(fd, Outcome::kHeld, std::move(canonical));
+  if (locked == 0) return InstanceLock(fd, Outcome::kHeld, std::move(folder));
   int code = errno;
   ::close(fd);
-  if (code == EWOULDBLOCK) return InstanceLock(-1, Outcome::kHeldElsewhere, std::move(canonical));
+  if (code == EWOULDBLOCK) return InstanceLock(-1, Outcome::kHeldElsewhere, std::move(folder));
   return system_error("cannot lock", path, code);
 }
 
@@ -76,6 +104,20 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::string board_folder_key(std::string_view folder) {
+  // FNV-1a: the locks decide who owns the board; a clash of two hashes
+  // would only keep two boards to one window between them.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : folder) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (int shift = 60; shift >= 0; shift -= 4) key += kHex[(hash >> shift) & 0xf];
+  return key;
 }
 
 std::string instance_bus_name(std::string_view identifier, std::string_view folder) {
@@ -100,17 +142,7 @@ std::string instance_bus_name(std::string_view identifier, std::string_view fold
   while (!name.empty() && name.back() == '.') name.pop_back();
   if (name.empty()) name = "tessery";
 
-  // FNV-1a: the lock decides who owns the board; a clash of two hashes
-  // would only send a raise request to the wrong window.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : folder) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  name += ".b";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xf];
-  return name;
+  return name + ".b" + board_folder_key(folder);
 }
 
 }  // namespace tessery

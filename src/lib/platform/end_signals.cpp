@@ -1,0 +1,59 @@
+#include "platform/end_signals.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/callback_boundary.h"
+#include "platform/event_loop.h"
+
+namespace tessery::platform {
+namespace {
+
+struct Ending {
+  std::function<std::size_t()> request_close;
+  std::chrono::milliseconds bound;
+  bool closing = false;
+};
+
+// The end the close road would have reached: exit code 0. Outside the main
+// loop (a dialog's own loop) nothing would return to the exit, so it is
+// taken here.
+void end_now() {
+  end_event_loop(0);
+  if (gtk_main_level() == 0) {
+    std::fflush(stdout);
+    std::exit(0);
+  }
+}
+
+gboolean on_end_signal(gpointer data) {
+  at_callback_boundary("a signal to end", [&] {
+    auto* ending = static_cast<Ending*>(data);
+    if (ending->closing) return end_now();
+    ending->closing = true;
+    if (ending->request_close() == 0) return end_now();
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(ending->bound.count()),
+        [](gpointer) -> gboolean {
+          at_callback_boundary("the end after a signal", [] { end_now(); });
+          return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+  });
+  // The signal stays taken: a second one ends the program at once.
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void take_end_signals(std::function<std::size_t()> request_close, std::chrono::milliseconds bound) {
+  // Lives as long as the process.
+  auto* ending = new Ending{std::move(request_close), bound};
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_end_signal, ending);
+}
+
+}  // namespace tessery::platform

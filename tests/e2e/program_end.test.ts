@@ -1,0 +1,194 @@
+// How the program ends when something around it goes wrong: a signal from the desktop, a page that
+// hangs, a web process that keeps dying. The driver's session ends with the web process, so the
+// outcome is judged from outside: the process, its exit code, its window and the board file.
+import { execFile } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { afterEach, describe, expect, it } from "vitest";
+import { webProcessOf } from "./support/desktop";
+import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import { sleep, waitFor } from "./support/webdriver";
+
+const execute = promisify(execFile);
+const TITLE = 'input[aria-label="App title"]';
+
+describe.skipIf(!CAN_RUN)("the end of the program", () => {
+  let program: TesseryRun | undefined;
+  const stopped: number[] = [];
+  afterEach(async () => {
+    // A web process left stopped would outlive the test.
+    for (const pid of stopped.splice(0)) {
+      for (const signal of ["SIGCONT", "SIGKILL"] as const) {
+        try {
+          process.kill(pid, signal);
+        } catch {
+          // Gone already.
+        }
+      }
+    }
+    await program?.stop();
+    program = undefined;
+  });
+
+  async function start(folders = new UserFolders()) {
+    program = await TesseryRun.start(folders, { recordExit: true });
+    await program.waitForReady();
+    return program;
+  }
+
+  async function stopWebProcess(run: TesseryRun) {
+    const web = webProcessOf(run.pid);
+    expect(web).toBeDefined();
+    stopped.push(web!);
+    process.kill(web!, "SIGSTOP");
+  }
+
+  it.each(["SIGTERM", "SIGINT", "SIGHUP"] as const)(
+    "takes %s as a close request: the edit of a moment ago is saved and the exit code is 0",
+    async (signal) => {
+      const folders = new UserFolders();
+      const run = await start(folders);
+      await (await run.session.find('button[title="Edit rows"]')).click();
+      await (await run.session.find(TITLE)).type("Q");
+      await sleep(100);
+      process.kill(run.pid, signal);
+      expect(await run.exitCode(10_000)).toBe(0);
+      expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
+    },
+  );
+
+  it.each([
+    { what: "one close request", end: (run: TesseryRun) => run.requestClose() },
+    {
+      what: "a signal",
+      end: async (run: TesseryRun) => {
+        process.kill(run.pid, "SIGTERM");
+      },
+    },
+  ])("ends after $what while its page hangs", async ({ end }) => {
+    const run = await start();
+    await stopWebProcess(run);
+    const asked = Date.now();
+    await end(run);
+    await run.waitForExit(8_000);
+    expect(Date.now() - asked).toBeLessThan(8_000);
+    expect(await run.exitCode()).toBe(0);
+  });
+
+  it("ends with 0 a few seconds after a signal while an answering page keeps its window", async () => {
+    const run = await start();
+    // The page saves but its request to destroy the window never reaches the host.
+    await run.session.execute(`
+      const send = window.fetch;
+      window.fetch = (url, init) =>
+        String(url).includes("destroy") ? new Promise(() => {}) : send(url, init);`);
+    const asked = Date.now();
+    process.kill(run.pid, "SIGTERM");
+    await sleep(3_000);
+    expect(run.running).toBe(true);
+    await run.waitForExit(8_000);
+    expect(Date.now() - asked).toBeLessThan(9_000);
+    expect(await run.exitCode()).toBe(0);
+  });
+
+  it("a second signal ends it at once while a hung page keeps the window", async () => {
+    const run = await start();
+    await stopWebProcess(run);
+    process.kill(run.pid, "SIGTERM");
+    await sleep(200);
+    const again = Date.now();
+    process.kill(run.pid, "SIGTERM");
+    await run.waitForExit(8_000);
+    expect(Date.now() - again).toBeLessThan(1_500);
+    expect(await run.exitCode()).toBe(0);
+  });
+
+  // Each new web process is given a moment to start (one killed before it has told the engine its
+  // process id makes the engine's launcher give up the program, a fatal failure of its own).
+  it("stops loading a page whose web process keeps dying, and still closes with 0", async () => {
+    const run = await start();
+    const killed = new Set<number>();
+    const until = Date.now() + 20_000;
+    while (Date.now() < until && run.running) {
+      const web = webProcessOf(run.pid);
+      if (web !== undefined && !killed.has(web)) {
+        killed.add(web);
+        await sleep(500);
+        process.kill(web, "SIGKILL");
+      }
+      await sleep(20);
+    }
+    expect(run.running).toBe(true);
+    expect(killed.size).toBeGreaterThanOrEqual(2);
+    expect(killed.size).toBeLessThanOrEqual(5);
+    // The window stays and shows its notice in place of the page.
+    await run.windowId();
+    await run.requestClose();
+    expect(await run.exitCode(10_000)).toBe(0);
+  });
+});
+
+/** The user's folders, with the program's writes to its board folder held while a file exists. */
+class SlowWriteFolders extends UserFolders {
+  readonly hold = join(this.root, "hold-writes");
+  constructor(readonly preload: string) {
+    super();
+  }
+  env(): NodeJS.ProcessEnv {
+    return {
+      ...super.env(),
+      LD_PRELOAD: this.preload,
+      SLOW_WRITE_HOLD: this.hold,
+      SLOW_WRITE_MATCH: this.appLocalData + "/",
+    };
+  }
+}
+
+async function slowWriteLibrary(): Promise<string> {
+  const output = join(mkdtempSync(join(tmpdir(), "tessery-slow-write-")), "slow-write.so");
+  await execute(
+    "cc",
+    [
+      "-shared",
+      "-fPIC",
+      "-O1",
+      "-o",
+      output,
+      join(import.meta.dirname, "support", "slow-write.c"),
+      "-ldl",
+    ],
+    {
+      timeout: 60_000,
+    },
+  );
+  return output;
+}
+
+describe.skipIf(!CAN_RUN)("a held close request", () => {
+  it("is not cut short while the page answers and its save waits on the host", async () => {
+    const folders = new SlowWriteFolders(await slowWriteLibrary());
+    const file = new FileWatch(folders.boardFile);
+    const run = await TesseryRun.start(folders, { recordExit: true });
+    try {
+      await run.waitForReady();
+      await file.waitForWrites(1);
+      writeFileSync(folders.hold, "");
+      await (await run.session.find('button[title="Edit rows"]')).click();
+      await (await run.session.find(TITLE)).type("Q");
+      await run.requestClose();
+      // Well past the host's deadline for the page's answer.
+      await sleep(4_000);
+      expect(run.running).toBe(true);
+      await run.windowId();
+
+      rmSync(folders.hold);
+      expect(await run.exitCode(10_000)).toBe(0);
+      expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
+    } finally {
+      file.stop();
+      await run.stop();
+    }
+  });
+});
