@@ -41,8 +41,10 @@ shows_window_and_closes() {
   if xdotool search --name '^Tessery$' > /dev/null 2>&1; then fail "a window is left"; fi
 }
 
+# $1: how the dialog is ended, "close" (its close button) or "signal" (SIGTERM,
+# which dismisses it as the close button does).
 missing_runtime() {
-  local engine
+  local ending=$1 engine
   engine=$(dirname "$(ldd "$tessery" | awk '/libwebkit2gtk-4.1/ {print $3}')")/webkit2gtk-4.1
   [ -d "$engine" ] || fail "cannot find the engine folder ($engine)"
   mkdir -p "$work/empty"
@@ -59,7 +61,11 @@ missing_runtime() {
     fail "a Tessery window is shown beside the dialog"
   fi
   kill -0 "$tessery_pid" 2> /dev/null || fail "the program ended while the dialog was up"
-  "$send_close" "$id" || fail "cannot send the close request"
+  if [ "$ending" = signal ]; then
+    kill -TERM "$tessery_pid"
+  else
+    "$send_close" "$id" || fail "cannot send the close request"
+  fi
   wait_for_exit "$tessery_pid" 30 || fail "the program did not end after the dialog closed"
   [ "$exit_code" = 101 ] || fail "exit code $exit_code after the dialog, expected 101"
   grep -q 'Failed to setup app: ' "$work/tessery.log" || fail "no failure report on standard error"
@@ -146,7 +152,8 @@ one_window_per_board() {
 case "$case_name" in
   window) shows_window_and_closes ;;
   window-with-arguments) shows_window_and_closes --automation --help -x "$work/nothing.json" ;;
-  missing-runtime) missing_runtime ;;
+  missing-runtime) missing_runtime close ;;
+  missing-runtime-signal) missing_runtime signal ;;
   webdriver) webdriver_session ;;
   one-window-per-board) one_window_per_board bus ;;
   one-window-per-board-without-bus) one_window_per_board no-bus ;;

@@ -5,8 +5,8 @@ target_link_libraries(tessery_unit_tests PRIVATE tessery_app)
 add_executable(host_send_close ${CMAKE_CURRENT_LIST_DIR}/host_send_close.cpp)
 target_link_libraries(host_send_close PRIVATE PkgConfig::GTK)
 
-foreach(case IN ITEMS window window-with-arguments missing-runtime webdriver one-window-per-board
-                     one-window-per-board-without-bus)
+foreach(case IN ITEMS window window-with-arguments missing-runtime missing-runtime-signal webdriver
+                     one-window-per-board one-window-per-board-without-bus)
   add_test(NAME host_window.${case}
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_window_test.sh ${case} $<TARGET_FILE:tessery>
                    $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)

@@ -30,9 +30,27 @@ void end_now() {
   }
 }
 
+// A dialog runs a loop of its own, which ending the main loop does not end
+// (the missing-runtime dialog comes before any window). The signal answers
+// it as its close button would, and what follows the dialog decides the exit.
+bool dismiss_dialogs() {
+  bool dismissed = false;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    auto* widget = static_cast<GtkWidget*>(item->data);
+    if (GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget)) {
+      gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+      dismissed = true;
+    }
+  }
+  g_list_free(toplevels);
+  return dismissed;
+}
+
 gboolean on_end_signal(gpointer data) {
   at_callback_boundary("a signal to end", [&] {
     auto* ending = static_cast<Ending*>(data);
+    if (dismiss_dialogs()) return;
     if (ending->closing) return end_now();
     ending->closing = true;
     if (ending->request_close() == 0) return end_now();

@@ -17,7 +17,9 @@ inline constexpr std::chrono::milliseconds kEndSignalBound{5000};
 // asked); the program then ends with exit code 0 when the last window is
 // gone, or after `bound` at the latest (a page that hangs or keeps its
 // window open), or at once when no window was there to ask. A second signal
-// ends it at once with 0. REQUIRES: the main thread, before the loop runs.
+// ends it at once with 0. A signal that comes while a dialog is up (the
+// missing runtime) only dismisses the dialog. REQUIRES: the main thread,
+// before the loop runs.
 void take_end_signals(std::function<std::size_t()> request_close,
                       std::chrono::milliseconds bound = kEndSignalBound);
 
