@@ -10,7 +10,13 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   [ -z "${mounted:-}" ] || umount "$mounted" 2> /dev/null || true
-  rm -rf "$work"
+  # The engine's helpers of a program that was killed outlive it for a
+  # moment and may still write their caches here.
+  for _ in $(seq 50); do
+    rm -rf "$work" 2> /dev/null && return 0
+    sleep 0.1
+  done
+  rm -rf "$work" || true
 }
 trap cleanup EXIT
 
