@@ -89,8 +89,14 @@ Result<void> write_in_place(const std::string& path, std::string_view bytes, Fil
   const off_t old_size = info.st_size;
   const off_t new_size = static_cast<off_t>(bytes.size());
   // A file system that cannot reserve goes on without: the tail below still
-  // tells whether the content fits before the old content is touched.
-  if (int r = fs.reserve(fd, new_size); r < 0 && r != -EOPNOTSUPP) return write_failure(path, -r);
+  // tells whether the content fits before the old content is touched. Some
+  // stop reserving when a signal comes (the program takes the end signals),
+  // and are asked again.
+  int reserved = 0;
+  do {
+    reserved = fs.reserve(fd, new_size);
+  } while (reserved == -EINTR);
+  if (reserved < 0 && reserved != -EOPNOTSUPP) return write_failure(path, -reserved);
   const std::size_t kept = static_cast<std::size_t>(std::min(old_size, new_size));
   if (std::string failed = write_all(fs, fd, bytes.substr(kept), old_size); !failed.empty()) {
     fs.ftruncate(fd, old_size);
