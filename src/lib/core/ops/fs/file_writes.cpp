@@ -141,8 +141,11 @@ Result<Outcome> replace(const std::string& path, const std::string& target, std:
   std::optional<PendingFile> pending = PendingFile::make(folder, last_component(target), 0600, fs);
   if (!pending) return Outcome::InPlace;
   // As root the owner is kept; anyone else writes a file of another owner
-  // in place.
-  if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
+  // in place. The new file's group is the one it was given, which a folder
+  // with the set-group-ID bit makes the folder's, not the writer's.
+  struct stat made {};
+  if (int r = fs.fstat(pending->fd(), &made); r < 0) return write_failure(path, -r);
+  if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
       fs.fchown(pending->fd(), old.st_uid, old.st_gid) < 0) {
     return Outcome::InPlace;
   }
