@@ -96,7 +96,12 @@ Result<void> write_in_place(const std::string& path, std::string_view bytes, Fil
   do {
     reserved = fs.reserve(fd, new_size);
   } while (reserved == -EINTR);
-  if (reserved < 0 && reserved != -EOPNOTSUPP) return write_failure(path, -reserved);
+  if (reserved < 0 && reserved != -EOPNOTSUPP) {
+    // A reservation that ran out of room keeps what it got beyond the end
+    // (ext4 does); cutting the file to its own length gives that back.
+    fs.ftruncate(fd, old_size);
+    return write_failure(path, -reserved);
+  }
   const std::size_t kept = static_cast<std::size_t>(std::min(old_size, new_size));
   if (std::string failed = write_all(fs, fd, bytes.substr(kept), old_size); !failed.empty()) {
     fs.ftruncate(fd, old_size);
