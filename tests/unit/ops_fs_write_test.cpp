@@ -373,6 +373,32 @@ TEST(AtomicReplaceSteps, RemovesOnlyOldLeftoversOfEndedWritesOfThisUser) {
   }
 }
 
+// The program ends with exit() while a worker may still be saving (a second
+// signal ends it at once): the exit's clean-up must not tear down what a
+// write still uses. A handler registered before the first write runs after
+// everything that write set up has been torn down, where such a worker
+// would be.
+TEST(AtomicReplaceSteps, AWriteDuringTheExitOfTheProcessStillWorks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static TempRoot* root = new TempRoot();
+        std::atexit([] {
+          const std::string late = root->path() + "/late.json";
+          bool written = write_whole_file(late, "late", {}, FileSystem::real()).ok();
+          written = written && read_file(late) == "late";
+          std::error_code ignored;
+          stdfs::remove_all(root->path(), ignored);
+          std::_Exit(written ? 0 : 1);
+        });
+        if (!write_whole_file(root->path() + "/app-data.json", "new", {}, FileSystem::real())) {
+          std::_Exit(2);
+        }
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(AtomicReplaceSteps, ModeAppliesToWhatTheWriteCreates) {
   TempRoot root;
   const mode_t saved = umask(022);
