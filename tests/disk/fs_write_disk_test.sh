@@ -194,7 +194,10 @@ case $case_name in
     target=$disk/app-data.json
     cp "$work/old.json" "$target"
     ln "$target" "$disk/second-name"
+    # 32 KiB left: less than the new board needs, more than nothing.
+    head -c 32768 /dev/zero > "$disk/room"
     fill_disk
+    rm "$disk/room"
     sync
     blocks=$(stat -c %b "$target")
     expected_error="No space left on device (os error 28)"
