@@ -11,6 +11,7 @@
 #                  folder-without-create-rights or bind-mount
 #   new-file    new files on a full disk
 #   attributes  a replace keeps the ACL and the attributes
+#   reservation a failed write in place on ext4 keeps no space it reserved
 set -euo pipefail
 case_name=$1 tool=$2
 
@@ -69,6 +70,15 @@ no_leftovers() {
 board() {
   node -e 'const n=+process.argv[1];const items=[];for(let i=0;i<n;i++)items.push({id:"row-"+i,type:"note",title:"Row "+i,text:"x".repeat(40)});process.stdout.write(JSON.stringify({appTitle:process.argv[2],items},null,2))' "$@"
 }
+# An ext4 image mounted as $disk, or a skip where none can be made.
+use_ext4() {
+  mkdir "$work/ext4"
+  truncate -s 16m "$work/ext4.img"
+  mkfs.ext4 -q "$work/ext4.img" && mount -o loop "$work/ext4.img" "$work/ext4" ||
+    { echo "SKIP: no ext4 image can be mounted here"; exit 77; }
+  disk=$work/ext4
+}
+
 board 60 "old board" > "$work/old.json"
 board 600 "new board" > "$work/new.json"
 
@@ -144,11 +154,7 @@ case $case_name in
     }
     if ! keeps_attributes "$disk"; then
       echo "tmpfs keeps no user attributes or ACLs on Linux $(uname -r): using an ext4 image"
-      mkdir "$work/ext4"
-      truncate -s 16m "$work/ext4.img"
-      mkfs.ext4 -q "$work/ext4.img" && mount -o loop "$work/ext4.img" "$work/ext4" ||
-        { echo "SKIP: no file system here keeps user attributes and ACLs"; exit 77; }
-      disk=$work/ext4
+      use_ext4
       keeps_attributes "$disk" || { echo "SKIP: ext4 here keeps no user attributes or ACLs"; exit 77; }
     fi
     dir=$disk/shared
@@ -179,6 +185,27 @@ case $case_name in
     fi
     no_leftovers "$dir"
     echo "ok: attributes"
+    ;;
+  reservation)
+    # ext4 keeps the blocks that a reservation got before it ran out of room;
+    # the failed write must give them back, or the board holds the disk's
+    # last free space beyond its end.
+    use_ext4
+    target=$disk/app-data.json
+    cp "$work/old.json" "$target"
+    ln "$target" "$disk/second-name"
+    # 32 KiB left: less than the new board needs, more than nothing.
+    head -c 32768 /dev/zero > "$disk/room"
+    fill_disk
+    rm "$disk/room"
+    sync
+    blocks=$(stat -c %b "$target")
+    expected_error="No space left on device (os error 28)"
+    expect_failure root "$target" "$work/new.json"
+    cmp -s "$target" "$work/old.json" || fail "the board changed on a full disk"
+    [ "$(stat -c %b "$target")" = "$blocks" ] ||
+      fail "the board holds $(stat -c %b "$target") blocks after the failed write, $blocks before"
+    echo "ok: reservation"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -30,7 +30,9 @@ namespace stdfs = std::filesystem;
 // file's end take room, bytes over its content take none.
 class NoRoomFileSystem final : public ForwardingFileSystem {
  public:
-  enum class Reserve { Supported, Unsupported };
+  // `Interrupted`: the first reservation is cut short by a signal, as a
+  // file system that stops allocating when one arrives answers.
+  enum class Reserve { Supported, Unsupported, Interrupted };
   // `Pending::Refused`: neither a file without a name nor a temporary one
   // can be made beside the target.
   enum class Pending { Allowed, Refused };
@@ -50,6 +52,10 @@ class NoRoomFileSystem final : public ForwardingFileSystem {
   }
   int reserve(int fd, off_t length) override {
     if (reserve_ == Reserve::Unsupported) return -EOPNOTSUPP;
+    if (reserve_ == Reserve::Interrupted) {
+      reserve_ = Reserve::Supported;
+      return -EINTR;
+    }
     const off_t growth = std::max<off_t>(0, length - std::max(size_of(fd), reserved_));
     if (growth > room_) return -ENOSPC;
     room_ -= growth;
@@ -104,6 +110,8 @@ TEST(WriteInPlace, NeverCutsTheFileShort) {
            Case{"longer_with_room", NoRoomFileSystem::Reserve::Unsupported, 4096, 8192, true},
            Case{"longer_reserved_with_room", NoRoomFileSystem::Reserve::Supported, 4096, 8192,
                 true},
+           Case{"longer_reserved_after_a_signal", NoRoomFileSystem::Reserve::Interrupted, 4096,
+                8192, true},
            Case{"shorter_on_a_full_disk", NoRoomFileSystem::Reserve::Unsupported, 0, 100, true},
            Case{"same_length_on_a_full_disk", NoRoomFileSystem::Reserve::Supported, 0, 4096, true},
        }) {

@@ -194,6 +194,31 @@ TEST(AtomicReplaceSteps, KeepsThePermissionsOfTheReplacedFile) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A folder with the set-group-ID bit gives each new file the folder's group,
+// whatever the writer's: the replaced board keeps its own group, or the
+// folder's group would gain the rights of the mode's group bits.
+TEST(AtomicReplaceSteps, KeepsTheGroupOfAFileInAFolderThatGivesItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder a group of its choice";
+  constexpr gid_t kNogroup = 65534;
+  TempRoot root;
+  const std::string folder = root.path() + "/shared";
+  stdfs::create_directories(folder);
+  ASSERT_EQ(chown(folder.c_str(), 0, kNogroup), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+  const std::string path = folder + "/app-data.json";
+  write_file(path, "old");
+  ASSERT_EQ(chown(path.c_str(), geteuid(), getegid()), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+  ASSERT_TRUE(write_whole_file(path, "new", {}, FileSystem::real()).ok());
+
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_EQ(info.st_gid, getegid());
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
 TEST(AtomicReplaceSteps, ReplacesTheFileBehindALinkAndKeepsTheLink) {
   TempRoot root;
   write_file(root.path() + "/real", "old");
@@ -346,6 +371,32 @@ TEST(AtomicReplaceSteps, RemovesOnlyOldLeftoversOfEndedWritesOfThisUser) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(std::find(left.begin(), left.end(), c.name) == left.end(), !c.removed);
   }
+}
+
+// The program ends with exit() while a worker may still be saving (a second
+// signal ends it at once): the exit's clean-up must not tear down what a
+// write still uses. A handler registered before the first write runs after
+// everything that write set up has been torn down, where such a worker
+// would be.
+TEST(AtomicReplaceSteps, AWriteDuringTheExitOfTheProcessStillWorks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static TempRoot* root = new TempRoot();
+        std::atexit([] {
+          const std::string late = root->path() + "/late.json";
+          bool written = write_whole_file(late, "late", {}, FileSystem::real()).ok();
+          written = written && read_file(late) == "late";
+          std::error_code ignored;
+          stdfs::remove_all(root->path(), ignored);
+          std::_Exit(written ? 0 : 1);
+        });
+        if (!write_whole_file(root->path() + "/app-data.json", "new", {}, FileSystem::real())) {
+          std::_Exit(2);
+        }
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AtomicReplaceSteps, ModeAppliesToWhatTheWriteCreates) {

@@ -89,8 +89,19 @@ Result<void> write_in_place(const std::string& path, std::string_view bytes, Fil
   const off_t old_size = info.st_size;
   const off_t new_size = static_cast<off_t>(bytes.size());
   // A file system that cannot reserve goes on without: the tail below still
-  // tells whether the content fits before the old content is touched.
-  if (int r = fs.reserve(fd, new_size); r < 0 && r != -EOPNOTSUPP) return write_failure(path, -r);
+  // tells whether the content fits before the old content is touched. Some
+  // stop reserving when a signal comes (the program takes the end signals),
+  // and are asked again.
+  int reserved = 0;
+  do {
+    reserved = fs.reserve(fd, new_size);
+  } while (reserved == -EINTR);
+  if (reserved < 0 && reserved != -EOPNOTSUPP) {
+    // A reservation that ran out of room keeps what it got beyond the end
+    // (ext4 does); cutting the file to its own length gives that back.
+    fs.ftruncate(fd, old_size);
+    return write_failure(path, -reserved);
+  }
   const std::size_t kept = static_cast<std::size_t>(std::min(old_size, new_size));
   if (std::string failed = write_all(fs, fd, bytes.substr(kept), old_size); !failed.empty()) {
     fs.ftruncate(fd, old_size);
@@ -135,8 +146,11 @@ Result<Outcome> replace(const std::string& path, const std::string& target, std:
   std::optional<PendingFile> pending = PendingFile::make(folder, last_component(target), 0600, fs);
   if (!pending) return Outcome::InPlace;
   // As root the owner is kept; anyone else writes a file of another owner
-  // in place.
-  if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
+  // in place. The new file's group is the one it was given, which a folder
+  // with the set-group-ID bit makes the folder's, not the writer's.
+  struct stat made {};
+  if (int r = fs.fstat(pending->fd(), &made); r < 0) return write_failure(path, -r);
+  if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) &&
       fs.fchown(pending->fd(), old.st_uid, old.st_gid) < 0) {
     return Outcome::InPlace;
   }

@@ -29,12 +29,6 @@ std::string rejoin(std::string_view path) {
   return out;
 }
 
-std::string parent_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The text the patterns are matched against, or none when it cannot be
 // found (which the caller reads as "not denied" or "not allowed").
 std::optional<std::string> match_form(const std::string& resolved, FileSystem& fs) {
@@ -44,7 +38,7 @@ std::optional<std::string> match_form(const std::string& resolved, FileSystem& f
     std::string target;
     if (fs.readlink(path, &target) < 0) return std::nullopt;
     // A relative link target counts from the link's own folder.
-    path = !target.empty() && target[0] == '/' ? target : parent_of(path) + "/" + target;
+    path = !target.empty() && target[0] == '/' ? target : folder_of(path) + "/" + target;
   }
   if (fs.stat(path, &info) == 0) {
     std::string canonical;

@@ -78,11 +78,12 @@ bool is_leftover(const std::string& name, const std::string& entry, const struct
 // Leftovers appear only when a process dies inside a write, so looking once
 // per target and process finds all that a later write could meet.
 void remove_leftovers(const std::string& folder, const std::string& name, FileSystem& fs) {
-  static std::mutex mutex;
-  static std::set<std::string> looked;
+  // Never destroyed: a worker may still be writing while the process exits.
+  static auto* mutex = new std::mutex();
+  static auto* looked = new std::set<std::string>();
   {
-    std::lock_guard lock(mutex);
-    if (!looked.insert(folder + "/" + name).second) return;
+    std::lock_guard lock(*mutex);
+    if (!looked->insert(folder + "/" + name).second) return;
   }
   std::vector<FolderEntry> entries;
   if (fs.list_folder(folder, &entries) < 0) return;
