@@ -34,7 +34,8 @@ page board-file save in Node|bench/page/boardfile_save_results.mjs|node bench/pa
 page drag in Chromium|bench/page/drag_move/vitest.config.ts|npx vitest run --config bench/page/drag_move/vitest.config.ts
 page keystroke in Chromium|bench/page/view_keystroke/vitest.config.ts|npx vitest run --config bench/page/view_keystroke/vitest.config.ts
 program start-up and memory|bench/e2e/boardfile_startup.mjs|$xvfb node bench/e2e/boardfile_startup.mjs $build/tessery $build/bench/host_minimal_window
-program typing|bench/e2e/board_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts
+program typing|bench/e2e/board_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_typing
+program start-up and memory on large boards|bench/e2e/board_startup.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_startup
 program command round trip|bench/bridge_roundtrip_bench.sh|bench/bridge_roundtrip_bench.sh $build/tessery
 "
 
