@@ -1,9 +1,11 @@
 // Start-up of the real program (WebKitGTK) on boards of 10, 2,000 and 8,000 rows in groups of 40,
 // and the memory of its engine processes once the board is up.
 // - Start-up: from the program's exec (its start time in /proc) to the end of the first frame
-//   drawn with every row of the board present, when the page is free to take input. The page is
-//   asked through WebKitWebDriver, which starts the program, once a frame; the moment is the
-//   page's own clock at the end of that frame, so the figure is late by at most one poll.
+//   that shows the loaded board, when the page is free to take input (a large board is drawn
+//   from the top, the rest following in steps), and to the end of the first frame with every
+//   row present. The page is asked through WebKitWebDriver, which starts the program, once a
+//   frame; the moment is the page's own clock at the end of that frame, so each figure is late
+//   by at most one poll, and an answer at all means that the page handled the poll in time.
 // - Memory: a second after that moment, the resident set (VmRSS) summed over the program's
 //   child processes (the web process and the network process); the growth a row is the
 //   difference between 2,000 and 10 rows over the rows added.
@@ -65,13 +67,19 @@ function descendants(pid: number): number[] {
   return found;
 }
 
-// Answers, at the end of the next frame, how many rows the page holds and the page's clock.
+const TITLE = "Start-up board";
+
+// Answers, at the end of the next frame, whether the board file's board is shown, how many rows
+// the page holds, and the page's clock.
 const FRAME_PROBE = `
   const done = arguments[arguments.length - 1];
   requestAnimationFrame(() => {
     const channel = new MessageChannel();
-    channel.port1.onmessage = () =>
-      done([document.querySelectorAll(".row-item").length, Date.now()]);
+    channel.port1.onmessage = () => {
+      const title = document.querySelector('input[aria-label="App title"]');
+      const rows = document.querySelectorAll(".row-item").length;
+      done([!!title && title.value === ${JSON.stringify(TITLE)} && rows > 0, rows, Date.now()]);
+    };
     channel.port2.postMessage(null);
   });
 `;
@@ -80,7 +88,7 @@ async function startOnce(board: (typeof BOARDS)[number]) {
   const folders = new UserFolders();
   mkdirSync(folders.appLocalData, { recursive: true });
   const data = {
-    appTitle: "Title",
+    appTitle: TITLE,
     items: benchBoard(board.groups, 40, board.looseRows),
     theme: "light",
     rowScale: 1,
@@ -92,11 +100,14 @@ async function startOnce(board: (typeof BOARDS)[number]) {
     const exec = startedAt(program.pid);
     const deadline = Date.now() + 60_000;
     let usable: number | undefined;
-    while (usable === undefined) {
+    let all: number | undefined;
+    while (all === undefined) {
       if (Date.now() > deadline) throw new Error(`${board.name}: the rows were not all shown`);
       try {
-        const [rows, at] = await program.session.executeAsync<[number, number]>(FRAME_PROBE);
-        if (rows === board.rows) usable = at - exec;
+        const [shown, rows, at] =
+          await program.session.executeAsync<[boolean, number, number]>(FRAME_PROBE);
+        if (shown) usable ??= at - exec;
+        if (rows === board.rows) all = at - exec;
       } catch {
         // The page is not there yet.
         await sleep(5);
@@ -104,7 +115,7 @@ async function startOnce(board: (typeof BOARDS)[number]) {
     }
     await sleep(SETTLE_MS);
     const engineKiB = descendants(program.pid).reduce((sum, pid) => sum + residentKiB(pid), 0);
-    return { usable, engineMiB: engineKiB / 1024 };
+    return { usable: usable!, all, engineMiB: engineKiB / 1024 };
   } finally {
     await program.stop();
   }
@@ -112,23 +123,35 @@ async function startOnce(board: (typeof BOARDS)[number]) {
 
 describe.skipIf(!CAN_RUN)("start-up and memory of the real program on large boards", () => {
   it("times the start to a usable board and reads the engine's memory", async () => {
-    const runs = BOARDS.map(() => [] as { usable: number; engineMiB: number }[]);
+    const runs = BOARDS.map(() => [] as { usable: number; all: number; engineMiB: number }[]);
     // Round by round, so that every board sees the same machine load.
     for (let round = 0; round < RUNS; round++) {
       for (const [i, board] of BOARDS.entries()) runs[i].push(await startOnce(board));
     }
     const usable = (i: number) => median(runs[i].map((r) => r.usable));
+    const all = (i: number) => median(runs[i].map((r) => r.all));
     const memory = (i: number) => median(runs[i].map((r) => r.engineMiB));
     console.table(
       Object.fromEntries(
         BOARDS.map((board, i) => [
           board.name,
-          { "start to usable board, ms": usable(i), "engine processes, MiB": memory(i) },
+          {
+            "start to usable board, ms": usable(i),
+            "start to all rows shown, ms": all(i),
+            "engine processes, MiB": memory(i),
+          },
         ]),
       ),
     );
     benchResult("start-up to a usable board, 2,000 rows, against 1 s", usable(1), 1000, "ms", 1);
     benchResult("start-up to a usable board, 8,000 rows, against 2 s", usable(2), 2000, "ms", 1);
+    benchResult(
+      "start-up to all rows shown, 8,000 rows, against 2,000",
+      all(2),
+      all(1),
+      "ms",
+      null,
+    );
     benchResult(
       "start-up to a usable board, 2,000 rows, against 10",
       usable(1),
