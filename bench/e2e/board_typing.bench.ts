@@ -18,6 +18,7 @@
 // BENCH_QUICK=1 runs one short round of each setting.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { CAN_RUN, TesseryRun, UserFolders } from "../../tests/e2e/support/tessery";
+import { waitFor } from "../../tests/e2e/support/webdriver";
 import { benchBoard } from "../page/large_board";
 import { benchResult, middleMean } from "../page/bench_result";
 
@@ -52,6 +53,16 @@ async function open(groups: number, looseRows: number) {
   await program.waitForBoard(60_000);
   const { session } = program;
   await session.waitForElement(".row-item");
+  // A large board is drawn in steps: typing starts once every row is there.
+  const expected = groups * 40 + looseRows;
+  await waitFor(
+    "every row drawn",
+    async () =>
+      (await session.execute<number>("return document.querySelectorAll('.row-item').length")) ===
+      expected,
+    60_000,
+    100,
+  );
   await (await session.find('button[title="Edit rows"]')).click();
   // A visible row in the middle of the board, focused, as a user types into it.
   const rows = await session.executeAsync<number>(`

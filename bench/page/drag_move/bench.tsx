@@ -31,6 +31,10 @@ window.runDragMoveBench = async (groupCount, rounds) => {
     <BoardView initial={{ items: benchBoard(groupCount, 40) }} />,
   );
   await new Promise((resolve) => setTimeout(resolve, 500));
+  // A large board is drawn in steps; the benchmark starts once every row is there.
+  while (document.querySelectorAll(".row-item").length < groupCount * 40) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());
 
   // Bring the middle group into view and lift its first row.

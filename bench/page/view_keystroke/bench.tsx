@@ -57,6 +57,10 @@ window.mountBoard = async (size) => {
   mount(size === "small" ? benchBoard(0, 0, 10) : benchBoard(50, 40));
   // Let the load at start settle before the board goes into edit mode.
   await new Promise((resolve) => setTimeout(resolve, 500));
+  // A large board is drawn in steps; the benchmark starts once every row is there.
+  while (document.querySelectorAll(".row-item").length < size === "small" ? 10 : 2000) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());
   const fields = document.querySelectorAll<HTMLInputElement>(".row-item .row-text");
   target = fields[Math.floor(fields.length / 2)];

@@ -39,7 +39,8 @@ export function useDrawnItems(items: readonly BoardItem[], loaded: boolean): num
   const [fill, setFill] = useState<Fill>({ loaded, rows: FIRST_ROWS });
   let current = fill;
   if (fill.loaded !== loaded) {
-    current = { loaded, rows: FIRST_ROWS };
+    // The loaded board replaces the one drawn so far; a fill still under way goes on as it was.
+    current = { loaded, rows: fill.rows === Infinity ? FIRST_ROWS : fill.rows };
     setFill(current);
   }
   const drawn = current.rows === Infinity ? items.length : itemsWithin(items, current.rows);
