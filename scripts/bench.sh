@@ -6,9 +6,10 @@
 # and the table is made of those lines (ratio = tessery / baseline, met when ratio <= target).
 #
 # usage: scripts/bench.sh [--quick]    (or BENCH_QUICK=1)
-# A listed benchmark whose file is missing is printed as "not run". The quick mode runs one short
-# round of each benchmark, judges no target and fails only when a benchmark fails; the full mode
-# also fails when a target is missed.
+# A listed benchmark that ends without printing a result line (one whose file is missing, one that
+# skipped, one that only printed its own summary) counts as failed, in both modes. The quick mode
+# runs one short round of each benchmark, judges no target and fails only when a benchmark fails;
+# the full mode also fails when a target is missed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 quick=0
@@ -29,11 +30,12 @@ host start-up to document loaded|$build/bench/host_startup_bench|$xvfb $build/be
 host file write|$build/bench/ops_fs_write_bench|$build/bench/ops_fs_write_bench
 host permission decision|$build/bench/permissions_authority_bench|$build/bench/permissions_authority_bench
 page tree operations|bench/page/model_tree_results.mjs|node bench/page/model_tree_results.mjs
-page board-file save in Node|bench/page/boardfile_save.bench.ts|npx vitest bench --config page/vite.config.ts --dir bench/page --run boardfile_save
+page board-file save in Node|bench/page/boardfile_save_results.mjs|node bench/page/boardfile_save_results.mjs
 page drag in Chromium|bench/page/drag_move/vitest.config.ts|npx vitest run --config bench/page/drag_move/vitest.config.ts
 page keystroke in Chromium|bench/page/view_keystroke/vitest.config.ts|npx vitest run --config bench/page/view_keystroke/vitest.config.ts
 program start-up and memory|bench/e2e/boardfile_startup.mjs|$xvfb node bench/e2e/boardfile_startup.mjs $build/tessery $build/bench/host_minimal_window
-program typing|bench/e2e/board_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts
+program typing|bench/e2e/board_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_typing
+program start-up and memory on large boards|bench/e2e/board_startup.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_startup
 program command round trip|bench/bridge_roundtrip_bench.sh|bench/bridge_roundtrip_bench.sh $build/tessery
 "
 
@@ -56,22 +58,24 @@ while IFS='|' read -r name needs command; do
   i=$((i + 1))
   if [ ! -e "$needs" ]; then
     echo "== $name: not run ($needs is missing)"
-    echo "$name|not run" >> "$status"
+    echo "$name|failed (not run: $needs is missing)" >> "$status"
     continue
   fi
   echo "== $name"
   start=$SECONDS
-  if bash -c "$command" > "$logs/$i.log" 2>&1; then
-    echo "$name|ran in $((SECONDS - start)) s" >> "$status"
-  else
-    echo "$name|failed" >> "$status"
-    tail -30 "$logs/$i.log" | sed 's/^/  /'
-  fi
+  bash -c "$command" > "$logs/$i.log" 2>&1
+  code=$?
   # Colour codes of a console reporter may sit in front of a line.
   sed 's/\x1b\[[0-9;]*m//g' "$logs/$i.log" > "$logs/$i.plain"
   grep '^bench-result: ' "$logs/$i.plain" | sed "s/^bench-result: //" >> "$results"
-  if ! grep -q '^bench-result: ' "$logs/$i.plain"; then
-    echo "  (no result lines)"
+  if [ "$code" -ne 0 ]; then
+    echo "$name|failed" >> "$status"
+    tail -30 "$logs/$i.log" | sed 's/^/  /'
+  elif ! grep -q '^bench-result: ' "$logs/$i.plain"; then
+    echo "$name|failed (no result line)" >> "$status"
+    tail -30 "$logs/$i.log" | sed 's/^/  /'
+  else
+    echo "$name|ran in $((SECONDS - start)) s" >> "$status"
   fi
 done <<< "$benchmarks"
 
@@ -108,7 +112,7 @@ for (const row of table) {
 console.log("");
 const statuses = readFileSync(statusFile, "utf8").split("\n").filter(Boolean).map((l) => l.split("|"));
 for (const [name, state] of statuses) console.log(`  ${name}: ${state}`);
-const failed = statuses.filter(([, s]) => s === "failed").length;
+const failed = statuses.filter(([, s]) => s.startsWith("failed")).length;
 if (quick) {
   console.log("quick mode: one round each, targets not judged");
   process.exit(failed ? 1 : 0);

@@ -1,40 +1,68 @@
-// Typing into one row's text on a board of 2,000 rows in 50 groups, against the same typing on a
-// board of 10 rows, in the real program (WebKitGTK), both running at once so that they see the
-// same load. Each keystroke sets the field's value and sends an input event, as a keyboard does,
-// at the start of a frame, and is timed
+// Typing into one row's text on boards of 2,000 and 8,000 rows in groups of 40, against the same
+// typing on a board of 10 rows, in the real program (WebKitGTK), all three running at once so
+// that they see the same load; with drop shadows off and on, in the light theme and in the dark
+// one, each switched on through the settings panel as a user does.
+//
+// Each keystroke sets the field's value and sends an input event, as a keyboard does, at an
+// arbitrary moment of the display frame (a timer of a random length after the last keystroke's
+// frame; a change made inside a frame callback would be drawn in that same frame and hide up to
+// a frame of work), and is timed
 // - to the end of the page's handling and React's commit (the microtask after the event), and
 // - to the frame after it: the frame that shows the keystroke, taken after that frame's
-//   rendering; on a board that keeps up this is one display frame.
-// Targets: to the next frame at most 1.25 times the small board, handling and commit at most 2.
+//   rendering.
+// Targets: to the next frame at most 1.25 times the small board, handling and commit at most 1.5.
 //
 // Run under an X display, from the repository root, after scripts/build.sh:
 //   TESSERY_BINARY=$PWD/build/tessery xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 //     npx vitest run --config bench/e2e/vitest.config.ts
-// BENCH_QUICK=1 runs one short round.
+// BENCH_QUICK=1 runs one short round of each setting.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { CAN_RUN, TesseryRun, UserFolders } from "../../tests/e2e/support/tessery";
+import { waitFor } from "../../tests/e2e/support/webdriver";
 import { benchBoard } from "../page/large_board";
 import { benchResult, middleMean } from "../page/bench_result";
 
 const QUICK = process.env.BENCH_QUICK === "1";
-const BATCHES = QUICK ? 1 : 20;
+const BATCHES = QUICK ? 1 : 12;
 const BATCH = QUICK ? 3 : 10;
 
-async function open(groups: number, rowsPerGroup: number, looseRows: number) {
+const BOARDS = [
+  { name: "10 rows", groups: 0, looseRows: 10 },
+  { name: "2,000 rows", groups: 50, looseRows: 0 },
+  { name: "8,000 rows", groups: 200, looseRows: 0 },
+] as const;
+
+const SETTINGS = [
+  { name: "shadows off", dark: false, shadows: false },
+  { name: "shadows on", dark: false, shadows: true },
+  { name: "shadows on, dark", dark: true, shadows: true },
+] as const;
+
+async function open(groups: number, looseRows: number) {
   const folders = new UserFolders();
   mkdirSync(folders.appLocalData, { recursive: true });
   const board = {
     appTitle: "Title",
-    items: benchBoard(groups, rowsPerGroup, looseRows),
+    items: benchBoard(groups, 40, looseRows),
     theme: "light",
     rowScale: 1,
     dropShadowsEnabled: false,
   };
   writeFileSync(folders.boardFile, JSON.stringify(board, null, 2));
   const program = await TesseryRun.start(folders);
-  await program.waitForBoard();
+  await program.waitForBoard(60_000);
   const { session } = program;
   await session.waitForElement(".row-item");
+  // A large board is drawn in steps: typing starts once every row is there.
+  const expected = groups * 40 + looseRows;
+  await waitFor(
+    "every row drawn",
+    async () =>
+      (await session.execute<number>("return document.querySelectorAll('.row-item').length")) ===
+      expected,
+    60_000,
+    100,
+  );
   await (await session.find('button[title="Edit rows"]')).click();
   // A visible row in the middle of the board, focused, as a user types into it.
   const rows = await session.executeAsync<number>(`
@@ -51,21 +79,42 @@ async function open(groups: number, rowsPerGroup: number, looseRows: number) {
   return { program, rows };
 }
 
+// Switches the theme and the drop shadows through the settings panel's switches, then gives the
+// field its focus back.
+const SETTING = `
+  const [dark, shadows, done] = arguments;
+  const settings = document.querySelector('button[aria-label="Settings"]');
+  settings.click();
+  setTimeout(() => {
+    const [theme, shadow] = document.querySelectorAll(".settings-panel .switch-input");
+    if (theme.checked !== dark) theme.click();
+    if (shadow.checked !== shadows) shadow.click();
+    settings.click();
+    setTimeout(() => {
+      window.__benchField.focus();
+      const list = document.querySelector(".row-list");
+      done(list.classList.contains("shadows-enabled") === shadows &&
+        document.documentElement.getAttribute("data-theme") === (dark ? "dark" : "light"));
+    }, 500);
+  }, 100);
+`;
+
 // [to the end of the commit, to the frame after it] for each of `rounds` keystrokes.
 const KEYSTROKES = `
   const [rounds, done] = arguments;
   const field = window.__benchField;
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const afterRendering = () => new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
     requestAnimationFrame(() => channel.port2.postMessage(null));
   });
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   (async () => {
     const times = [];
     for (let i = 0; i < rounds; i++) {
-      await frame();
+      await afterRendering();
+      await sleep(20 + Math.random() * 17);
       const start = performance.now();
       setValue.call(field, field.value.length > 40 ? "x" : field.value + "x");
       field.dispatchEvent(new Event("input", { bubbles: true }));
@@ -73,64 +122,65 @@ const KEYSTROKES = `
       const committed = performance.now();
       await afterRendering();
       times.push([committed - start, performance.now() - start]);
-      await new Promise((resolve) => setTimeout(resolve, 30));
     }
     done(times);
   })().catch((error) => done(String(error)));
 `;
 
+type Times = number[][];
+
 describe.skipIf(!CAN_RUN)("typing on a large board in the real program", () => {
-  it("times keystrokes on 2,000 rows against 10 rows", async () => {
-    const small = await open(0, 0, 10);
-    let large: Awaited<ReturnType<typeof open>> | undefined;
+  it("times keystrokes on 2,000 and 8,000 rows against 10 rows", async () => {
+    const runs: Awaited<ReturnType<typeof open>>[] = [];
     try {
-      large = await open(50, 40, 0);
-      const times = { small: [] as number[][], large: [] as number[][] };
-      for (let batch = 0; batch < BATCHES; batch++) {
-        for (const [name, run] of [
-          ["small", small],
-          ["large", large],
-        ] as const) {
-          const result = await run.program.session.executeAsync<number[][] | string>(
-            KEYSTROKES,
-            BATCH,
+      for (const board of BOARDS) runs.push(await open(board.groups, board.looseRows));
+      const table: Record<string, Record<string, number>> = {};
+      for (const setting of SETTINGS) {
+        for (const { program } of runs) {
+          const ok = await program.session.executeAsync<boolean>(
+            SETTING,
+            setting.dark,
+            setting.shadows,
           );
-          if (typeof result === "string") throw new Error(result);
-          times[name].push(...result);
+          if (!ok) throw new Error(`the settings did not take: ${setting.name}`);
+        }
+        const times: Times[] = runs.map(() => []);
+        // Batches in turn, so that every board sees the same machine load.
+        for (let batch = 0; batch < BATCHES; batch++) {
+          for (const [i, { program }] of runs.entries()) {
+            const result = await program.session.executeAsync<Times | string>(KEYSTROKES, BATCH);
+            if (typeof result === "string") throw new Error(result);
+            times[i].push(...result);
+          }
+        }
+        const commit = (i: number) => middleMean(times[i].map(([c]) => c));
+        const frame = (i: number) => middleMean(times[i].map(([, f]) => f));
+        for (const [i, board] of BOARDS.entries()) {
+          table[`${board.name}, ${setting.name}`] = {
+            rows: runs[i].rows,
+            "handling and commit, ms": commit(i),
+            "to next frame, ms": frame(i),
+          };
+          if (i === 0) continue;
+          benchResult(
+            `typing, ${board.name}, ${setting.name}, to next frame (WebKitGTK)`,
+            frame(i),
+            frame(0),
+            "ms",
+            1.25,
+          );
+          benchResult(
+            `typing, ${board.name}, ${setting.name}, handling and commit (WebKitGTK)`,
+            commit(i),
+            commit(0),
+            "ms",
+            1.5,
+          );
         }
       }
-      const commit = (name: "small" | "large") => middleMean(times[name].map(([c]) => c));
-      const frame = (name: "small" | "large") => middleMean(times[name].map(([, f]) => f));
-      console.table({
-        rows: { small: small.rows, large: large.rows },
-        "keystroke to end of commit, mean of the middle half, ms": {
-          small: commit("small"),
-          large: commit("large"),
-          "large / small": commit("large") / commit("small"),
-        },
-        "keystroke to the frame after it, mean of the middle half, ms": {
-          small: frame("small"),
-          large: frame("large"),
-          "large / small": frame("large") / frame("small"),
-        },
-      });
-      benchResult(
-        "typing, 2,000 rows, to next frame (WebKitGTK)",
-        frame("large"),
-        frame("small"),
-        "ms",
-        1.25,
-      );
-      benchResult(
-        "typing, 2,000 rows, handling and commit (WebKitGTK)",
-        commit("large"),
-        commit("small"),
-        "ms",
-        2,
-      );
+      console.table(table);
     } finally {
-      await large?.program.stop();
-      await small.program.stop();
+      for (const { program } of runs) await program.stop();
     }
   });
 });

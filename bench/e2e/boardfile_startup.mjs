@@ -184,7 +184,7 @@ for (let i = 0; i < runs; i++) {
   base.push(await baselineOnce());
 }
 const figures = [
-  ["start-up to a usable board", "ms", "ms", 1.3],
+  ["start-up to a usable board", "ms", "ms", 1.25],
   ["memory: UI process peak", "ui", "MiB", 1.1],
   // Measured alongside, with no target of its own.
   ["memory: engine processes peak", "engine", "MiB", null],

@@ -6,7 +6,7 @@ export function benchResult(
   tessery: number,
   baseline: number,
   unit: string,
-  target: number,
+  target: number | null,
 ): void {
   console.log(`bench-result: ${JSON.stringify({ figure, tessery, baseline, unit, target })}`);
 }

@@ -2,7 +2,8 @@
 // do in the same run: JSON.stringify of the same board and a bare write of the same bytes. The
 // host is replaced by one that creates the folder and writes the file with Node's own calls, so
 // both sides pay the same disk costs and the ratio shows what the page adds.
-// Run: npx vitest bench --config page/vite.config.ts --dir bench/page --run
+// Run: npx vitest bench --config page/vite.config.ts --dir bench/page --run boardfile_save
+// (node bench/page/boardfile_save_results.mjs prints the collector's line)
 import { mkdirSync, mkdtempSync } from "node:fs";
 import { mkdir, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -52,8 +53,12 @@ const diskHost: BoardFileHost = {
 
 const encoder = new TextEncoder();
 
-// Disk times on a shared machine vary a lot; longer runs steady the ratio.
-const options = { time: 3000, warmupTime: 500 };
+// Disk times on a shared machine vary a lot; longer runs steady the ratio. BENCH_QUICK=1 runs
+// each case once.
+const options =
+  process.env.BENCH_QUICK === "1"
+    ? { time: 0, iterations: 1, warmupTime: 0, warmupIterations: 0 }
+    : { time: 3000, warmupTime: 500 };
 
 describe(`save a board of ${ROWS} rows`, () => {
   bench(

@@ -1,7 +1,9 @@
 // One pointer movement of a drag that changes the slot, against one that stays within the slot,
-// on a board of 2,000 rows in 50 groups, in Chromium, in one run. Reports the medians and their
-// ratio; the target is the changing movement within one 16 ms frame.
-// Run: npx vitest run --config bench/page/drag_move/vitest.config.ts
+// on boards of 2,000 and of 8,000 rows in groups of 40, in Chromium, in one run. Reports the
+// medians; the target is the changing movement within one display frame at 60 Hz, which is its
+// baseline in the result lines (the movement within the slot is printed beside it).
+// Run: npx vitest run --config bench/page/drag_move/vitest.config.ts (BENCH_QUICK=1: one short
+// round).
 import { build } from "vite";
 import react from "@vitejs/plugin-react";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -9,8 +11,15 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchChromium } from "../../tests/browser/support/chromium";
 import { serveFolder } from "../../tests/browser/support/static-server";
+import { benchResult } from "./bench_result";
 
-const ROUNDS = 200;
+const QUICK = process.env.BENCH_QUICK === "1";
+const ROUNDS = QUICK ? 10 : 200;
+const FRAME_MS = 1000 / 60;
+const BOARDS = [
+  { groups: 50, name: "2,000 rows" },
+  { groups: 200, name: "8,000 rows" },
+];
 
 it("times a movement that changes the slot against one that does not", async () => {
   const outDir = await mkdtemp(join(tmpdir(), "tessery-drag-bench-"));
@@ -24,11 +33,31 @@ it("times a movement that changes the slot against one that does not", async () 
     const server = await serveFolder(outDir);
     const browser = await launchChromium();
     try {
-      const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-      await page.goto(`${server.url}/index.html`);
-      await page.waitForFunction(() => typeof window.runDragMoveBench === "function");
-      const result = await page.evaluate((rounds) => window.runDragMoveBench(rounds), ROUNDS);
-      console.table(result);
+      for (const board of BOARDS) {
+        const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+        await page.goto(`${server.url}/index.html`);
+        await page.waitForFunction(() => typeof window.runDragMoveBench === "function");
+        const result = await page.evaluate(
+          ([groups, rounds]) => window.runDragMoveBench(groups, rounds),
+          [board.groups, ROUNDS],
+        );
+        await page.close();
+        console.table(result);
+        benchResult(
+          `drag step changing the slot, ${board.name}, against one frame (Chromium)`,
+          result.median_slot_change_ms,
+          FRAME_MS,
+          "ms",
+          1,
+        );
+        benchResult(
+          `drag step changing the slot, ${board.name}, against one within the slot (Chromium)`,
+          result.median_slot_change_ms,
+          result.median_same_slot_ms,
+          "ms",
+          null,
+        );
+      }
     } finally {
       await browser.close();
       await server.close();

@@ -152,7 +152,7 @@ describe("palettes and fonts", () => {
       ".group-title",
     ]) {
       expect(await computed(page, selector, "font-family"), selector).toMatch(
-        /^"Segoe UI Variable Display", "Segoe UI Variable", "Segoe UI", -apple-system/,
+        /^system-ui, "Segoe UI Variable Display", "Segoe UI Variable", "Segoe UI", -apple-system/,
       );
     }
   });

@@ -122,6 +122,55 @@ describe.skipIf(!CAN_RUN)("the board view in the real program", () => {
     expect(empty[0]).toBeCloseTo(5 * empty[1], 0);
   });
 
+  it("draws titles and texts in the desktop's interface font, notes in the base font", async () => {
+    const folders = new UserFolders();
+    // A desktop whose interface font (fontconfig's system-ui) is one that no font list of the
+    // page names.
+    mkdirSync(join(folders.root, "config", "fontconfig"), { recursive: true });
+    writeFileSync(
+      join(folders.root, "config", "fontconfig", "fonts.conf"),
+      '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n' +
+        '<fontconfig><alias binding="same"><family>system-ui</family>' +
+        "<prefer><family>DejaVu Serif</family></prefer></alias></fontconfig>\n",
+    );
+    writeBoard(folders, {
+      items: [row("f", { title: "Wide Words", text: "Quiet text" }), row("n", { type: "note" })],
+    });
+    const program = await start(folders);
+    const { session } = program;
+    await session.waitForElement(".row-note-text");
+    // The width of a sample in each field's own font, against the same sample in the family it
+    // should be drawn in: equal when the engine draws the field in that family.
+    const widths = await session.execute<Record<string, number[]>>(`
+      const width = (font) => {
+        const probe = document.createElement("span");
+        probe.style.font = font;
+        probe.style.whiteSpace = "pre";
+        probe.textContent = "Wide Words mmm WWW iii 0123";
+        document.body.append(probe);
+        const w = probe.getBoundingClientRect().width;
+        probe.remove();
+        return w;
+      };
+      const out = {};
+      for (const [selector, family] of [
+        [".toolbar-title", '"DejaVu Serif"'],
+        [".row-title", '"DejaVu Serif"'],
+        [".row-text:not(textarea)", '"DejaVu Serif"'],
+        [".row-note-text", "Inter, Avenir, Helvetica, Arial, sans-serif"],
+      ]) {
+        const style = getComputedStyle(document.querySelector(selector));
+        const size = style.fontStyle + " " + style.fontWeight + " " + style.fontSize + " ";
+        out[selector] = [width(size + style.fontFamily), width(size + family)];
+      }
+      return out;`);
+    for (const [selector, [own, expected]] of Object.entries(widths)) {
+      expect(own, selector).toBeCloseTo(expected, 1);
+    }
+    // The two fonts tell apart on this sample, so the comparisons above say something.
+    expect(Math.abs(widths[".row-note-text"][0] - widths[".row-title"][0])).toBeGreaterThan(5);
+  });
+
   it("shows every line of a long note after edit mode and in a narrow window", async () => {
     const folders = new UserFolders();
     writeBoard(folders, { items: [row("n", { type: "note", text: FORTY_WORDS })] });

@@ -3,28 +3,12 @@
 // and the board file gets it half a second later.
 import { afterEach, describe, expect, it } from "vitest";
 import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
-import type { Element, Session } from "./support/webdriver";
-
-const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+import { at, pointer } from "./support/pointer";
+import type { Session } from "./support/webdriver";
 
 interface SavedBoard {
   items: Array<{ kind: string; row?: { title: string } }>;
 }
-
-// The support's session sends the commands it needs; the actions command is sent through its
-// request helper in the same way.
-type Caller = { call(method: string, path: string, body?: unknown): Promise<unknown> };
-
-/** Performs one sequence of pointer actions (the WebDriver actions command), then releases all. */
-async function pointer(session: Session, actions: unknown[]) {
-  const caller = session as unknown as Caller;
-  await caller.call("POST", "/actions", {
-    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
-  });
-  await caller.call("DELETE", "/actions");
-}
-
-const at = (element: Element, x = 0, y = 0) => ({ origin: { [ELEMENT_KEY]: element.id }, x, y });
 
 function rowTitles(session: Session): Promise<string[]> {
   return session.execute<string[]>(

@@ -1,5 +1,5 @@
-// In the browser: one board view of 2,000 rows in 50 groups, with a row of the middle group
-// lifted by its handle. Each pointer movement is dispatched on the window inside flushSync, so
+// In the browser: one board view of groups of 40 rows, with a row of the middle group lifted by
+// its handle. Each pointer movement is dispatched on the window inside flushSync, so
 // the time to its return covers the whole work of the movement: the target search and the slot
 // (reading the rectangles), the reinsertion, the render and commit, and the move animation's
 // measuring and set-up with its forced layout read.
@@ -8,6 +8,7 @@ import { flushSync } from "react-dom";
 import { benchBoard } from "../large_board";
 import { BoardView } from "../../../page/src/view/BoardView";
 import "../../../page/src/styles.css";
+import { median } from "../bench_result";
 
 function pointer(type: string, x: number, y: number): PointerEvent {
   return new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, button: 0 });
@@ -19,28 +20,27 @@ function move(x: number, y: number): number {
   return performance.now() - start;
 }
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
 declare global {
   interface Window {
-    runDragMoveBench(rounds: number): Promise<Record<string, number>>;
+    runDragMoveBench(groups: number, rounds: number): Promise<Record<string, number>>;
   }
 }
 
-window.runDragMoveBench = async (rounds) => {
+window.runDragMoveBench = async (groupCount, rounds) => {
   createRoot(document.getElementById("root")!).render(
-    <BoardView initial={{ items: benchBoard(50, 40) }} />,
+    <BoardView initial={{ items: benchBoard(groupCount, 40) }} />,
   );
   await new Promise((resolve) => setTimeout(resolve, 500));
+  // A large board is drawn in steps; the benchmark starts once every row is there.
+  while (document.querySelectorAll(".row-item").length < groupCount * 40) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());
 
   // Bring the middle group into view and lift its first row.
   const list = document.querySelector<HTMLElement>(".row-list")!;
   const groups = document.querySelectorAll<HTMLElement>(".row-list > .group-box");
-  const middle = groups[25];
+  const middle = groups[Math.floor(groups.length / 2)];
   list.scrollTop += middle.getBoundingClientRect().top - list.getBoundingClientRect().top;
   const handle = middle.querySelector<HTMLElement>(".group-body .row-item .drag-handle")!;
   const h = handle.getBoundingClientRect();

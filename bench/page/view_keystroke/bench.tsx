@@ -6,7 +6,7 @@
 import { Profiler } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
-import type { BoardItem } from "../../../page/src/model";
+import { countRows, type BoardItem } from "../../../page/src/model";
 import { benchBoard } from "../large_board";
 import { BoardView } from "../../../page/src/view/BoardView";
 import "../../../page/src/styles.css";
@@ -54,9 +54,14 @@ declare global {
 let target: HTMLInputElement | undefined;
 
 window.mountBoard = async (size) => {
-  mount(size === "small" ? benchBoard(0, 0, 10) : benchBoard(50, 40));
+  const items = size === "small" ? benchBoard(0, 0, 10) : benchBoard(50, 40);
+  mount(items);
   // Let the load at start settle before the board goes into edit mode.
   await new Promise((resolve) => setTimeout(resolve, 500));
+  // A large board is drawn in steps; the benchmark starts once every row is there.
+  while (document.querySelectorAll(".row-item").length < countRows(items)) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());
   const fields = document.querySelectorAll<HTMLInputElement>(".row-item .row-text");
   target = fields[Math.floor(fields.length / 2)];

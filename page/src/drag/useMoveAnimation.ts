@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, type RefObject } from "react";
-import type { BoardItem } from "../model";
+import { ROOT_CONTAINER_ID, type BoardItem } from "../model";
 import {
   MOVE_ANIMATION_MS,
   changedInPlace,
@@ -8,6 +8,7 @@ import {
   planSlides,
   type Rect,
 } from "./engine";
+import { changesLayout, isGhost, onlyAppended } from "./layoutRecords";
 import type { ElementRegistry } from "./registry";
 
 // What a scroll or a resize since the last change does: neither counts as a move. Places are
@@ -41,38 +42,6 @@ function relativeTo(rect: Rect, origin: Rect | undefined): Rect {
 // Transitions of properties that change the size or place of boxes.
 const RESIZING =
   /^(padding|margin|border-.*width|width|height|gap|font-size|top|left|right|bottom)/;
-
-function isGhost(node: Node): boolean {
-  const element = node instanceof Element ? node : node.parentElement;
-  return element?.closest(".dragging") != null;
-}
-
-// Whether changes inside the row list may have moved an item: anything but changes in or of
-// the drag ghost, or writes that left an attribute or a text as it was (an update of a field
-// writes some of its attributes again, or changes and restores them, with no net change).
-function changesLayout(records: readonly MutationRecord[]): boolean {
-  const before = new Map<Node, Map<string | null, string | null>>();
-  for (const record of records) {
-    const { target } = record;
-    if (isGhost(target)) continue;
-    if (record.type === "childList") {
-      for (const node of record.addedNodes) if (!isGhost(node)) return true;
-      for (const node of record.removedNodes) if (!isGhost(node)) return true;
-      continue;
-    }
-    // The first record of an attribute or text holds its value from before all of them.
-    let values = before.get(target);
-    if (!values) before.set(target, (values = new Map()));
-    if (!values.has(record.attributeName)) values.set(record.attributeName, record.oldValue);
-  }
-  for (const [target, values] of before) {
-    for (const [name, old] of values) {
-      const now = name === null ? target.nodeValue : (target as Element).getAttribute(name);
-      if (now !== old) return true;
-    }
-  }
-  return false;
-}
 
 function elementOf(registry: ElementRegistry, id: string): HTMLElement | undefined {
   for (const byId of registry.itemElementsByContainer.values()) {
@@ -187,7 +156,31 @@ export function useMoveAnimation(
       height: list?.offsetHeight ?? 0,
     };
     seenScroll.current = { left: last.current.scrollLeft, top: last.current.scrollTop };
+    appended.current.clear();
     mutations.current?.takeRecords();
+  };
+
+  // The row list's children appended since the last measuring of every place.
+  const appended = useRef(new Set<Node>());
+  // Takes the places of the items inside `appended` afresh, as if measured with the rest; the
+  // other places stay.
+  const extend = useRef(() => {});
+  extend.current = () => {
+    const snapshot = last.current;
+    const list = rowListRef.current;
+    if (!snapshot || !list) return;
+    const origin = list.getBoundingClientRect();
+    const dx = list.scrollLeft - snapshot.scrollLeft;
+    const dy = list.scrollTop - snapshot.scrollTop;
+    const take = (id: string, element: HTMLElement) => {
+      const rect = relativeTo(layoutRect(element, list), origin);
+      snapshot.rects.set(id, { ...rect, left: rect.left + dx, top: rect.top + dy });
+      for (const [child, inner] of registry.itemElementsByContainer.get(id) ?? [])
+        take(child, inner);
+    };
+    for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? []) {
+      if (appended.current.has(element)) take(id, element);
+    }
   };
 
   useLayoutEffect(() => {
@@ -202,7 +195,8 @@ export function useMoveAnimation(
     // taken afresh after it, once the change is in the page and once any transition of a
     // size has ended. Changes of the items take their own records before this sees them.
     const observer = new MutationObserver((records) => {
-      if (changesLayout(records)) retake.current();
+      if (onlyAppended(records, list, appended.current)) extend.current();
+      else if (changesLayout(records)) retake.current();
     });
     const onTransitionEnd = (event: TransitionEvent) => {
       if (!RESIZING.test(event.propertyName) || isGhost(event.target as Node)) return;
@@ -287,6 +281,7 @@ export function useMoveAnimation(
     };
     last.current = now;
     seenScroll.current = { left: now.scrollLeft, top: now.scrollTop };
+    appended.current.clear();
     if (!previous || previous.width !== now.width || previous.height !== now.height) {
       release(new Set());
       done();

@@ -13,6 +13,7 @@ import { boardHost, type BoardHost } from "../host";
 import type { ItemViewState } from "./types";
 import { useBoardActions } from "./useBoardActions";
 import { useBoardViewState } from "./useBoardViewState";
+import { useDrawnItems } from "./useDrawnItems";
 import { useOutsidePress } from "./useOutsidePress";
 
 const SETTINGS_BOUNDARY = ["settings-menu-wrap"];
@@ -133,6 +134,8 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   }
 
   const rowListStyle = { "--row-scale": board.rowScale } as CSSProperties;
+  const drawn = useDrawnItems(items, board.loaded);
+  const drawnItems = drawn === items.length ? items : items.slice(0, drawn);
 
   return (
     <main className="app">
@@ -162,7 +165,7 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
         className={board.dropShadowsEnabled ? "row-list shadows-enabled" : "row-list"}
         style={rowListStyle}
       >
-        {items.map((item) =>
+        {drawnItems.map((item) =>
           item.kind === "row" ? (
             renderRow(item.row, ROOT_CONTAINER_ID, itemState, actions)
           ) : (

@@ -117,7 +117,7 @@ function GroupBox({ group, containerId, depth, state, actions }: GroupViewProps)
           </button>
         )}
         {editMode && (
-          <div className="group-actions-wrap">
+          <div className={cls("group-actions-wrap", actionsOpen && "popover-open")}>
             <button
               type="button"
               className={cls("icon-button group-actions-toggle", actionsOpen && "active")}

@@ -256,7 +256,7 @@ function RowViewInner({
       {isLink && (
         <>
           {editMode ? doneEditingButton : editButton}
-          <div className="link-wrap">
+          <div className={cls("link-wrap", editMode && linkDraft && "popover-open")}>
             <button
               type="button"
               className={cls("icon-button link-button", linkError && "link-error")}
@@ -293,7 +293,7 @@ function RowViewInner({
       )}
       {!isLink && editMode && doneEditingButton}
       {editMode && (
-        <div className="row-actions-wrap">
+        <div className={cls("row-actions-wrap", actionsOpen && "popover-open")}>
           <button
             type="button"
             className={cls("icon-button row-actions-toggle", actionsOpen && "active")}

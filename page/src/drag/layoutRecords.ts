@@ -1,0 +1,68 @@
+// What a batch of mutation records of the row list says about the places of its items.
+
+/** Whether the node is, or is inside, the drag ghost. */
+export function isGhost(node: Node): boolean {
+  const element = node instanceof Element ? node : node.parentElement;
+  return element?.closest(".dragging") != null;
+}
+
+/**
+ * Whether changes inside the row list may have moved an item: anything but changes in or of
+ * the drag ghost, or writes that left an attribute or a text as it was (an update of a field
+ * writes some of its attributes again, or changes and restores them, with no net change).
+ */
+export function changesLayout(records: readonly MutationRecord[]): boolean {
+  const before = new Map<Node, Map<string | null, string | null>>();
+  for (const record of records) {
+    const { target } = record;
+    if (isGhost(target)) continue;
+    if (record.type === "childList") {
+      for (const node of record.addedNodes) if (!isGhost(node)) return true;
+      for (const node of record.removedNodes) if (!isGhost(node)) return true;
+      continue;
+    }
+    // The first record of an attribute or text holds its value from before all of them.
+    let values = before.get(target);
+    if (!values) before.set(target, (values = new Map()));
+    if (!values.has(record.attributeName)) values.set(record.attributeName, record.oldValue);
+  }
+  for (const [target, values] of before) {
+    for (const [name, old] of values) {
+      const now = name === null ? target.nodeValue : (target as Element).getAttribute(name);
+      if (now !== old) return true;
+    }
+  }
+  return false;
+}
+
+/**
+ * Whether the records are nothing but items appended at the end of the row list (a large board
+ * being drawn in steps) and changes inside items appended so since the last measuring (their own
+ * effects set sizes after they are in the page): every other place measured stays as it was.
+ * The items appended now join `appended`.
+ */
+export function onlyAppended(
+  records: readonly MutationRecord[],
+  list: HTMLElement,
+  appended: Set<Node>,
+): boolean {
+  const added: Node[] = [];
+  for (const record of records) {
+    if (record.type !== "childList" || record.target !== list) continue;
+    const after = record.nextSibling;
+    if (record.removedNodes.length > 0 || (after !== null && !isGhost(after))) return false;
+    added.push(...record.addedNodes);
+  }
+  const inside = (node: Node | null) => {
+    while (node && node !== list && !appended.has(node) && !added.includes(node))
+      node = node.parentNode;
+    return node !== null && node !== list;
+  };
+  for (const record of records) {
+    if (record.target === list && record.type === "childList") continue;
+    if (!inside(record.target)) return false;
+  }
+  if (added.length === 0 && appended.size === 0) return false;
+  for (const node of added) appended.add(node);
+  return true;
+}

@@ -1,0 +1,121 @@
+// A large board in the real program: it is drawn from the top, the first screen at once and the
+// rest in steps right after, and everything works on it as on a small one meanwhile and after.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { afterEach, describe, expect, it } from "vitest";
+import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import { at, pointer } from "./support/pointer";
+import { waitFor } from "./support/webdriver";
+import { group, titledRow } from "../../page/src/test/boards";
+import type { BoardItem } from "../../page/src/model";
+
+const GROUPS = 60;
+const PER_GROUP = 40;
+const LOOSE = 5;
+const ROWS = GROUPS * PER_GROUP + LOOSE;
+
+// Groups of rows r1, r2 ... in order, then a few rows outside any group; each row titled with
+// its id, and its text "text of" the id.
+function largeBoard(): BoardItem[] {
+  const items: BoardItem[] = [];
+  let n = 0;
+  const next = () => {
+    const id = `r${++n}`;
+    return titledRow(id, { text: `text of ${id}` });
+  };
+  for (let g = 1; g <= GROUPS; g++) {
+    items.push(group(`g${g}`, Array.from({ length: PER_GROUP }, next)));
+  }
+  for (let r = 0; r < LOOSE; r++) items.push(next());
+  return items;
+}
+
+function savedRowTitles(text: string): string[] {
+  const titles: string[] = [];
+  const walk = (items: BoardItem[]) => {
+    for (const item of items) {
+      if (item.kind === "row") titles.push(item.row.title);
+      else walk(item.group.children);
+    }
+  };
+  walk((JSON.parse(text) as { items: BoardItem[] }).items);
+  return titles;
+}
+
+const DRAWN_TITLES =
+  "return [...document.querySelectorAll('.row-item .row-title')].map((f) => f.value);";
+const allIds = Array.from({ length: ROWS }, (_, i) => `r${i + 1}`);
+
+describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
+  const started: Array<{ stop(): unknown }> = [];
+  afterEach(async () => {
+    for (const thing of started.splice(0).reverse()) await thing.stop();
+  });
+
+  async function start() {
+    const folders = new UserFolders();
+    mkdirSync(folders.appLocalData, { recursive: true });
+    const board = { appTitle: "Large", items: largeBoard(), theme: "light", rowScale: 1 };
+    writeFileSync(folders.boardFile, JSON.stringify({ ...board, dropShadowsEnabled: false }));
+    const file = new FileWatch(folders.boardFile);
+    started.push(file);
+    const program = await TesseryRun.start(folders);
+    started.push(program);
+    return { program, file, session: program.session };
+  }
+
+  it("shows every row in order, takes a keystroke at once and saves it", async () => {
+    const { session, file } = await start();
+    // As soon as the first rows are there, before the rest: edit mode and a keystroke.
+    await session.waitForElement(".row-item .row-text");
+    await (await session.find('button[title="Edit rows"]')).click();
+    await (await session.find(".row-item .row-text")).type("!");
+    const early = await session.execute<string[]>(DRAWN_TITLES);
+    expect(early.length).toBeGreaterThan(0);
+    expect(early, "the rows drawn first are the board's first rows").toEqual(
+      allIds.slice(0, early.length),
+    );
+
+    await waitFor("every row drawn", async () =>
+      (await session.execute<string[]>(DRAWN_TITLES)).length === ROWS ? true : undefined,
+    );
+    expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(allIds);
+    expect(
+      await session.execute<string>("return document.querySelector('.row-item .row-text').value"),
+    ).toBe("text of r1!");
+
+    const saved = await waitFor("the keystroke in the board file", () =>
+      file.writes.find((write) => write.text.includes("text of r1!")),
+    );
+    expect(savedRowTitles(saved.text)).toEqual(allIds);
+  });
+
+  it("drags a row drawn late over another one drawn late", async () => {
+    const { session, file } = await start();
+    await waitFor("every row drawn", async () =>
+      (await session.execute<string[]>(DRAWN_TITLES)).length === ROWS ? true : undefined,
+    );
+    await (await session.find('button[title="Edit rows"]')).click();
+    await session.execute(
+      "document.querySelector('.row-list > .row-item:last-child').scrollIntoView()",
+    );
+    const handle = await session.find(".row-list > .row-item:last-child .drag-handle");
+    const above = await session.find(".row-list > .row-item:nth-last-child(3)");
+    const writes = file.writes.length;
+
+    await pointer(session, [
+      { type: "pointerMove", duration: 0, ...at(handle) },
+      { type: "pointerDown", button: 0 },
+      { type: "pause", duration: 100 },
+      // Above the middle of the row two places up, drawn in the last step like the dragged one.
+      { type: "pointerMove", duration: 300, ...at(above, 0, -8) },
+      { type: "pause", duration: 100 },
+      { type: "pointerUp", button: 0 },
+    ]);
+
+    const last = ROWS - LOOSE;
+    const order = [...allIds.slice(0, last + 2), `r${ROWS}`, `r${ROWS - 2}`, `r${ROWS - 1}`];
+    expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(order);
+    const write = await file.waitForWrites(writes + 1);
+    expect(savedRowTitles(write.text)).toEqual(order);
+  });
+});
