@@ -75,8 +75,8 @@ afterAll(async () => {
   if (out) await rm(out, { recursive: true, force: true });
 });
 
-async function openBoard(host: StandInHost): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+async function openBoard(host: StandInHost, viewport = { width: 800, height: 600 }): Promise<Page> {
+  const page = await browser.newPage({ viewport });
   await page.addInitScript(installStandInHost, host);
   await page.goto(`${server.url}/`);
   await page.waitForSelector(".row-list");
@@ -171,7 +171,12 @@ it("widens title fields to their text only where it does not fit, at every row s
   const items = ["MMMM", "Tessery", "ab", "W".repeat(40)].map((title, i) =>
     row(`r${i}`, { title }),
   );
-  const page = await openBoard({ file: boardFile({ appTitle: "Home", items }), refuse: {} });
+  // Wide enough that no row is narrow at the largest size: in a narrow row the title gives way
+  // to the text beside it, which the end-to-end cases check at 420 px.
+  const page = await openBoard(
+    { file: boardFile({ appTitle: "Home", items }), refuse: {} },
+    { width: 1100, height: 600 },
+  );
   await page.locator(".row-title").first().waitFor();
   const fields = () =>
     page.$$eval(".toolbar-title, .row-title", (els) =>
