@@ -5,7 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/page/content_type.h"
 #include "core/page/page_file_table.h"
@@ -161,6 +164,33 @@ TEST(PageFileTableLookup, LargeFilesCrossManyBlocks) {
   for (int i = 0; big.size() < 300'000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
   PageFileTable table = PageFileTable::compress({{"/big.js", big}}, 5);
   EXPECT_EQ(table.get("/big.js"), big);
+}
+
+// Page builds name their script and style sheet after a hash of the content,
+// so the layout must be found for any names. The second set clashed under
+// every seed of a hash whose low bits saw only the seed's low bits, and the
+// build waited for a seed for ever.
+TEST(PageFileLayoutPlan, GivesEveryPathASlotOfItsOwn) {
+  const std::vector<std::vector<std::string_view>> sets = {
+      {"/index.html"},
+      {"/index.html", "/favicon.svg", "/logo.svg", "/assets/index-BSYvVw57.js",
+       "/assets/style-YzJVoiPZ.css"},
+      {"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i", "/j", "/k", "/l", "/m"},
+  };
+  for (const auto& paths : sets) {
+    SCOPED_TRACE(paths.back());
+    PageFileLayout layout = plan_page_file_layout(paths);
+    ASSERT_GE(layout.slots.size(), paths.size() * 2);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(layout.slots[page_path_hash(paths[i], layout.seed) % layout.slots.size()], i + 1)
+          << paths[i];
+    }
+  }
+}
+
+TEST(PageFileLayoutPlan, RefusesAPathListedTwice) {
+  EXPECT_THROW(plan_page_file_layout({"/index.html", "/a.js", "/index.html"}),
+               std::invalid_argument);
 }
 
 TEST(ServePageRequest, AnswersFromAWorkerThread) {

@@ -9,28 +9,47 @@
 namespace tessery {
 
 std::uint64_t page_path_hash(std::string_view path, std::uint64_t seed) {
-  // FNV-1a, with the seed folded into the offset basis.
+  // FNV-1a from a seeded basis, then a finaliser (MurmurHash3's fmix64) that
+  // carries every bit into the low ones. Without it a slot of a table of 2^k
+  // entries depends on the low k bits of the seed alone, so there are only
+  // 2^k different layouts, and a set of names that clashes in all of them
+  // leaves no seed to find.
   std::uint64_t h = 0xcbf29ce484222325ULL ^ (seed * 0x9e3779b97f4a7c15ULL);
   for (unsigned char c : path) {
     h ^= c;
     h *= 0x100000001b3ULL;
   }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
   return h;
 }
 
 PageFileLayout plan_page_file_layout(const std::vector<std::string_view>& paths) {
+  if (paths.size() >= 0xffff) throw std::length_error("too many page files");
+  std::vector<std::string_view> sorted(paths);
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    throw std::invalid_argument("a page file path is listed twice");
+  }
   std::size_t size = 1;
   while (size < paths.size() * 2) size *= 2;
-  if (paths.size() >= 0xffff) throw std::length_error("too many page files");
-  for (std::uint64_t seed = 0;; ++seed) {
-    PageFileLayout layout{seed, std::vector<std::uint16_t>(size, 0)};
-    bool clash = false;
-    for (std::size_t i = 0; i < paths.size() && !clash; ++i) {
-      auto& slot = layout.slots[page_path_hash(paths[i], seed) % size];
-      if (slot != 0) clash = true;
-      slot = static_cast<std::uint16_t>(i + 1);
+  // A table twice the number of paths takes a few seeds as a rule; one that
+  // is still crowded after many gets twice the room.
+  constexpr std::uint64_t kSeedsPerSize = 4096;
+  for (;; size *= 2) {
+    for (std::uint64_t seed = 0; seed < kSeedsPerSize; ++seed) {
+      PageFileLayout layout{seed, std::vector<std::uint16_t>(size, 0)};
+      bool clash = false;
+      for (std::size_t i = 0; i < paths.size() && !clash; ++i) {
+        auto& slot = layout.slots[page_path_hash(paths[i], seed) % size];
+        if (slot != 0) clash = true;
+        slot = static_cast<std::uint16_t>(i + 1);
+      }
+      if (!clash) return layout;
     }
-    if (!clash) return layout;
   }
 }
 

@@ -29,7 +29,9 @@ struct PageFileLayout {
 
 std::uint64_t page_path_hash(std::string_view path, std::uint64_t seed);
 // Finds a seed that gives every path a slot of its own, in a table of the
-// smallest power of two at least twice the number of paths.
+// smallest power of two at least twice the number of paths (or a larger one,
+// should that stay crowded). Throws std::invalid_argument for a path listed
+// twice, std::length_error for 0xffff paths or more.
 PageFileLayout plan_page_file_layout(const std::vector<std::string_view>& paths);
 
 // A cheap value: it refers to its entries and slots, which are static data of
