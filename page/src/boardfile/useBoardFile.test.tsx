@@ -569,7 +569,7 @@ describe("the board file through every order of events", () => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
     host.failing.add("readFile");
-    const { setters, renders } = mountBoard(host);
+    const { setters, renders, status } = mountBoard(host);
     await change(() => setters.setAppTitle("mine"));
     await wait(SAVE_DEBOUNCE_MS);
     host.failing.clear();
@@ -582,6 +582,8 @@ describe("the board file through every order of events", () => {
     await wait(0);
     expect(renders.at(-1)!.appTitle).toBe("mine, later");
     expect(host.text("app-data.json")).toBe(THEIRS);
+    // The board in use is still shown, and the file kept aside lacks its last edit.
+    expect(status.current!.unsaved).toBeNull();
 
     // The edit restarted the automatic save, whose try keeps the newer board aside as well.
     await wait(SAVE_DEBOUNCE_MS);
@@ -591,5 +593,6 @@ describe("the board file through every order of events", () => {
       .filter((name) => name.startsWith("app-data.unsaved-"))
       .map((name) => JSON.parse(host.text(name)!).appTitle);
     expect(kept).toContain("mine, later");
+    expect(JSON.parse(host.text(status.current!.unsaved!)!).appTitle).toBe("mine, later");
   });
 });

@@ -151,13 +151,13 @@ export function useBoardFile(
         takeFileState(retry.state);
         return;
       }
-      if (retry.unsaved !== null) show({ unsaved: retry.unsaved });
       if (retry.values !== null) {
         const edited =
           aside.board !== null ? !sameBoard(latestAppData.current, aside.board) : unsavedChanges();
         // An edit that came while the changes were being kept aside is not in that file: saving
-        // stays held, and the next try keeps it aside too.
+        // stays held, the board in use stays shown, and the next try keeps it aside too.
         if (edited) return;
+        if (retry.unsaved !== null) show({ unsaved: retry.unsaved });
         takeFileState(retry.state);
         takeFileBoard(retry.values);
         return;
