@@ -179,6 +179,20 @@ describe("useBoardFile", () => {
     expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
   });
 
+  it("keeps the window open once when closed before the load ended with an edit made meanwhile", async () => {
+    const host = new FakeBoardFileHost();
+    host.held.add("exists");
+    const { setters, status } = mountBoard(host);
+    await change(() => setters.setAppTitle("typed while the file was not yet read"));
+    await act(() => host.requestClose());
+    expect(host.destroyed).toBe(false);
+    expect(status.current).toEqual({ ...ALL_WELL, closeHeld: true });
+
+    await act(() => host.requestClose());
+    expect(host.destroyed).toBe(true);
+    expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
+  });
+
   it("keeps the window open when destroying fails, and tries again on the next request", async () => {
     const host = new FakeBoardFileHost();
     mountBoard(host);

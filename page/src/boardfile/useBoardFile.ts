@@ -126,10 +126,10 @@ export function useBoardFile(
     if (file.saving === Saving.Held) show({ notSaved: file.reason });
     else show({ kept: file.kept });
   }).current;
-  const unsavedChanges = useRef(() => {
-    const known = inFile.current;
-    return known !== null && !sameBoard(latestAppData.current, known);
-  }).current;
+  const unsavedChanges = useRef(
+    // Before the load has ended no save has run, so what was changed since the start is unsaved.
+    () => !sameBoard(latestAppData.current, inFile.current ?? startBoard),
+  ).current;
   /** Shows the file's board in place of the board in use; the save after the render writes it. */
   const takeFileBoard = useRef((values: Partial<AppData>) => {
     const board = { ...latestAppData.current, ...values };
@@ -223,10 +223,8 @@ export function useBoardFile(
         event.preventDefault();
         let hold = false;
         try {
-          if (loadedNow.current) {
-            await save();
-            hold = !shown.current.closeHeld && unsavedChanges();
-          }
+          if (loadedNow.current) await save();
+          hold = !shown.current.closeHeld && unsavedChanges();
         } catch {
           // Nothing may keep a close request from ending in a destroy or in the notice.
         }
