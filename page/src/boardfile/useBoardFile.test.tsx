@@ -579,34 +579,50 @@ describe("the board file through every order of events", () => {
     expect(saved(host).appTitle).toBe("again");
   });
 
-  it("keeps an edit made while the changes were being kept aside, and shows the file's board after it is kept too", async () => {
-    const host = new FakeBoardFileHost();
-    host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
-    host.failing.add("readFile");
-    const { setters, renders, status } = mountBoard(host);
-    await change(() => setters.setAppTitle("mine"));
-    await wait(SAVE_DEBOUNCE_MS);
-    host.failing.clear();
-    host.held.add("writeFile");
-    await wait(HELD_RETRY_MS);
-    expect(host.calls.at(-1)).toMatch(/^writeFile app-data\.unsaved-/);
+  it.each([
+    {
+      name: "the changes made before the file was read are being kept aside",
+      file: THEIRS,
+      editFirst: true,
+      heldWrite: /^writeFile app-data\.unsaved-/,
+    },
+    {
+      name: "the copy of a file that needs repair is being made, nothing changed before",
+      file: '{"appTitle":"theirs","extra":1}',
+      editFirst: false,
+      heldWrite: /^writeFile app-data\.corrupt-/,
+    },
+  ])(
+    "keeps an edit made while $name, and shows the file's board once it is kept aside",
+    async ({ file, editFirst, heldWrite }) => {
+      const host = new FakeBoardFileHost();
+      host.files.set("app-data.json", new TextEncoder().encode(file));
+      host.failing.add("readFile");
+      const { setters, renders, status } = mountBoard(host);
+      if (editFirst) await change(() => setters.setAppTitle("mine"));
+      await wait(SAVE_DEBOUNCE_MS);
+      host.failing.clear();
+      host.held.add("writeFile");
+      await wait(HELD_RETRY_MS);
+      expect(host.calls.at(-1)).toMatch(heldWrite);
 
-    await change(() => setters.setAppTitle("mine, later"));
-    host.release();
-    await wait(0);
-    expect(renders.at(-1)!.appTitle).toBe("mine, later");
-    expect(host.text("app-data.json")).toBe(THEIRS);
-    // The board in use is still shown, and the file kept aside lacks its last edit.
-    expect(status.current!.unsaved).toBeNull();
+      await change(() => setters.setAppTitle("mine, later"));
+      host.release();
+      await wait(0);
+      expect(renders.at(-1)!.appTitle).toBe("mine, later");
+      expect(host.text("app-data.json")).toBe(file);
+      // The board in use is still shown, and no file kept aside holds its last edit yet.
+      expect(status.current!.unsaved).toBeNull();
 
-    // The edit restarted the automatic save, whose try keeps the newer board aside as well.
-    await wait(SAVE_DEBOUNCE_MS);
-    await wait(0);
-    expect(renders.at(-1)!.appTitle).toBe("theirs");
-    const kept = [...host.files.keys()]
-      .filter((name) => name.startsWith("app-data.unsaved-"))
-      .map((name) => JSON.parse(host.text(name)!).appTitle);
-    expect(kept).toContain("mine, later");
-    expect(JSON.parse(host.text(status.current!.unsaved!)!).appTitle).toBe("mine, later");
-  });
+      // The edit restarted the automatic save, whose try keeps the newer board aside as well.
+      await wait(SAVE_DEBOUNCE_MS);
+      await wait(0);
+      expect(renders.at(-1)!.appTitle).toBe("theirs");
+      const kept = [...host.files.keys()]
+        .filter((name) => name.startsWith("app-data.unsaved-"))
+        .map((name) => JSON.parse(host.text(name)!).appTitle);
+      expect(kept).toContain("mine, later");
+      expect(JSON.parse(host.text(status.current!.unsaved!)!).appTitle).toBe("mine, later");
+    },
+  );
 });

@@ -142,21 +142,20 @@ export function useBoardFile(
   const saveOnce = useRef(async () => {
     const file = fileState.current;
     if (file.saving === Saving.Held) {
-      const aside = { board: null as AppData | null };
+      // The board in use once the file has been read.
+      const atRead = { board: latestAppData.current };
       const retry = await retryHeldFile(host, file, () => {
-        aside.board = unsavedChanges() ? latestAppData.current : null;
-        return aside.board;
+        atRead.board = latestAppData.current;
+        return unsavedChanges() ? atRead.board : null;
       });
       if (!("values" in retry)) {
         takeFileState(retry.state);
         return;
       }
       if (retry.values !== null) {
-        const edited =
-          aside.board !== null ? !sameBoard(latestAppData.current, aside.board) : unsavedChanges();
-        // An edit that came while the changes were being kept aside is not in that file: saving
-        // stays held, the board in use stays shown, and the next try keeps it aside too.
-        if (edited) return;
+        // An edit made since is in neither the file nor the changes kept aside: saving stays
+        // held, the board in use stays shown, and the next try keeps it aside too.
+        if (!sameBoard(latestAppData.current, atRead.board)) return;
         if (retry.unsaved !== null) show({ unsaved: retry.unsaved });
         takeFileState(retry.state);
         takeFileBoard(retry.values);
