@@ -625,4 +625,28 @@ describe("the board file through every order of events", () => {
       expect(JSON.parse(host.text(status.current!.unsaved!)!).appTitle).toBe("mine, later");
     },
   );
+
+  it("closes on an edit made while the changes were being kept aside, the edit kept aside apart within the same millisecond", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
+    host.failing.add("readFile");
+    const { setters } = mountBoard(host);
+    await change(() => setters.setAppTitle("mine"));
+    await wait(SAVE_DEBOUNCE_MS);
+    host.failing.clear();
+    host.held.add("writeFile");
+    await wait(HELD_RETRY_MS);
+
+    // The clock stands still: the closing try comes within the millisecond of the one under way.
+    const closing = host.requestClose();
+    await change(() => setters.setAppTitle("mine, later"));
+    host.release();
+    await act(() => closing);
+    expect(host.destroyed).toBe(true);
+    expect(host.text("app-data.json")).toBe(THEIRS);
+    const kept = [...host.files.keys()]
+      .filter((name) => SIDE_FILE.test(name))
+      .map((name) => JSON.parse(host.text(name)!).appTitle);
+    expect(kept).toEqual(["mine", "mine, later"]);
+  });
 });
