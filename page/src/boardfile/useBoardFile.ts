@@ -88,7 +88,8 @@ export function useBoardFile(
   const fileState = useRef<FileState>({ saving: Saving.Allowed, kept: null });
   /**
    * The board that the file holds, as far as the page knows: what it last wrote, or the board at
-   * start with what the load took from it. What differs from it is not in the file.
+   * start with what the load took from it; null until the load has ended. What differs from it
+   * (from the board at start while it is null) is not in the file.
    */
   const inFile = useRef<AppData | null>(null);
   const [status, setStatus] = useState(ALL_WELL);
