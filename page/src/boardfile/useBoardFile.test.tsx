@@ -168,6 +168,22 @@ describe("useBoardFile", () => {
     expect(saved(host).appTitle).toBe("a longer title than before");
   });
 
+  it("writes an edit made while the closing save was being written too, then destroys the window", async () => {
+    const host = new FakeBoardFileHost();
+    const { setters, status } = mountBoard(host);
+    await wait(SAVE_DEBOUNCE_MS);
+    host.held.add("writeFile");
+    const closing = host.requestClose();
+    await wait(0);
+    await change(() => setters.setAppTitle("typed as the window was closing"));
+    host.release();
+    await act(() => closing);
+
+    expect(host.destroyed).toBe(true);
+    expect(saved(host).appTitle).toBe("typed as the window was closing");
+    expect(status.current).toEqual(ALL_WELL);
+  });
+
   it("destroys the window without writing when closed before the load ended", async () => {
     const host = new FakeBoardFileHost();
     host.held.add("exists");

@@ -223,7 +223,11 @@ export function useBoardFile(
         event.preventDefault();
         let hold = false;
         try {
-          if (loadedNow.current) await save();
+          if (loadedNow.current) {
+            await save();
+            // An edit made while the closing save was being written, with saving working.
+            if (shown.current.notSaved === null && unsavedChanges()) await save();
+          }
           hold = !shown.current.closeHeld && unsavedChanges();
         } catch {
           // Nothing may keep a close request from ending in a destroy or in the notice.
