@@ -209,6 +209,20 @@ describe("useBoardFile", () => {
     expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
   });
 
+  it("destroys the window at once on a close request between the load's end and its render", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode('{"appTitle":"From file"}'));
+    host.held.add("readFile");
+    const { status } = mountBoard(host);
+    await wait(0);
+    host.release();
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+    await act(() => host.requestClose());
+
+    expect(host.destroyed).toBe(true);
+    expect(status.current).toEqual(ALL_WELL);
+  });
+
   it("keeps the window open when destroying fails, and tries again on the next request", async () => {
     const host = new FakeBoardFileHost();
     mountBoard(host);

@@ -89,7 +89,7 @@ export function useBoardFile(
   /**
    * The board that the file holds, as far as the page knows: what it last wrote, or the board at
    * start with what the load took from it; null until the load has ended. What differs from it
-   * (from the board at start while it is null) is not in the file.
+   * is not in the file.
    */
   const inFile = useRef<AppData | null>(null);
   const [status, setStatus] = useState(ALL_WELL);
@@ -127,10 +127,12 @@ export function useBoardFile(
     if (file.saving === Saving.Held) show({ notSaved: file.reason });
     else show({ kept: file.kept });
   }).current;
-  const unsavedChanges = useRef(
-    // Before the load has ended no save has run, so what was changed since the start is unsaved.
-    () => !sameBoard(latestAppData.current, inFile.current ?? startBoard),
-  ).current;
+  const unsavedChanges = useRef(() => {
+    // Until the loaded board has rendered, the board in use is the one from before the load, and
+    // no save has run: what was changed since the start is unsaved.
+    const known = loadedNow.current ? inFile.current : null;
+    return !sameBoard(latestAppData.current, known ?? startBoard);
+  }).current;
   /** Shows the file's board in place of the board in use; the save after the render writes it. */
   const takeFileBoard = useRef((values: Partial<AppData>) => {
     const board = { ...latestAppData.current, ...values };
