@@ -73,6 +73,17 @@ export function errorText(error: unknown): string {
   }
 }
 
+let lastMoment = -Infinity;
+
+/**
+ * The time now, yet always later than the moment this gave before, so that two files beside the
+ * board file made within one millisecond still get names of their own.
+ */
+function nextMoment(): Date {
+  lastMoment = Math.max(Date.now(), lastMoment + 1);
+  return new Date(lastMoment);
+}
+
 function stamp(now: Date): string {
   return now.toISOString().replace(/[-:]/g, "");
 }
@@ -160,7 +171,7 @@ function examine(bytes: Uint8Array): { values: Partial<AppData>; because: CopyRe
  */
 export async function loadAppData(
   host: BoardFileHost,
-  now: () => Date = () => new Date(),
+  now: () => Date = nextMoment,
 ): Promise<LoadOutcome> {
   const read = await readIfThere(host);
   if ("failed" in read) {
@@ -199,7 +210,7 @@ export async function retryHeldFile(
   host: BoardFileHost,
   held: SavingHeld,
   changes: () => AppData | null,
-  now: () => Date = () => new Date(),
+  now: () => Date = nextMoment,
 ): Promise<Retry> {
   const read = await readIfThere(host);
   if ("failed" in read) return { state: { ...held, reason: read.failed } };

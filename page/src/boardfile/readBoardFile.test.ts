@@ -116,6 +116,21 @@ describe("repairItems", () => {
         ]),
       ],
     },
+    {
+      name: "a group without a list of children below the second level is lifted too",
+      list: [
+        nest("a", [nest("b", [rowOf("b1"), { kind: "group", group: { id: "c", title: "C" } }])]),
+      ],
+      items: [
+        nest("a", [
+          nest("b", [rowOf("b1")]),
+          {
+            kind: "group",
+            group: { ...group, id: "c", title: "C", collapsed: false, children: [] },
+          },
+        ]),
+      ],
+    },
   ])("$name", ({ list, items }) => {
     const result = repairItems(list);
     expect(result).toEqual({ items, repaired: true });

@@ -115,16 +115,19 @@ export function repairItems(list: readonly unknown[]): {
   return { items, repaired: reading.repaired };
 }
 
-/** A record that the board reads as a group with a list of children. */
+/**
+ * A record that the board reads as a group, whether or not its children are a list: one whose
+ * children are not becomes an empty group, which may stand no deeper than any other.
+ */
 function isGroupElement(
   value: unknown,
-): value is { kind: "group"; group: Record<string, unknown> & { children: unknown[] } } {
-  return (
-    isRecord(value) &&
-    value.kind === "group" &&
-    isRecord(value.group) &&
-    Array.isArray(value.group.children)
-  );
+): value is { kind: "group"; group: Record<string, unknown> } {
+  return isRecord(value) && value.kind === "group" && isRecord(value.group);
+}
+
+function childrenOf(element: { group: Record<string, unknown> }): readonly unknown[] {
+  const children = element.group.children;
+  return Array.isArray(children) ? children : [];
 }
 
 /**
@@ -136,9 +139,9 @@ function liftNestedGroups(list: readonly unknown[]): readonly unknown[] {
   let changed = false;
   const root = list.map((element) => {
     if (!isGroupElement(element)) return element;
-    const children = element.group.children;
+    const children = childrenOf(element);
     if (
-      !children.some((child) => isGroupElement(child) && child.group.children.some(isGroupElement))
+      !children.some((child) => isGroupElement(child) && childrenOf(child).some(isGroupElement))
     ) {
       return element;
     }
@@ -153,7 +156,7 @@ function liftNestedGroups(list: readonly unknown[]): readonly unknown[] {
       const pending: unknown[] = [child];
       while (pending.length > 0) {
         const group = pending.pop() as typeof child;
-        const inner = group.group.children;
+        const inner = childrenOf(group);
         const nested = inner.filter(isGroupElement);
         if (nested.length === 0) {
           flat.push(group);

@@ -168,6 +168,22 @@ describe("useBoardFile", () => {
     expect(saved(host).appTitle).toBe("a longer title than before");
   });
 
+  it("writes an edit made while the closing save was being written too, then destroys the window", async () => {
+    const host = new FakeBoardFileHost();
+    const { setters, status } = mountBoard(host);
+    await wait(SAVE_DEBOUNCE_MS);
+    host.held.add("writeFile");
+    const closing = host.requestClose();
+    await wait(0);
+    await change(() => setters.setAppTitle("typed as the window was closing"));
+    host.release();
+    await act(() => closing);
+
+    expect(host.destroyed).toBe(true);
+    expect(saved(host).appTitle).toBe("typed as the window was closing");
+    expect(status.current).toEqual(ALL_WELL);
+  });
+
   it("destroys the window without writing when closed before the load ended", async () => {
     const host = new FakeBoardFileHost();
     host.held.add("exists");
@@ -177,6 +193,34 @@ describe("useBoardFile", () => {
 
     expect(host.destroyed).toBe(true);
     expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
+  });
+
+  it("keeps the window open once when closed before the load ended with an edit made meanwhile", async () => {
+    const host = new FakeBoardFileHost();
+    host.held.add("exists");
+    const { setters, status } = mountBoard(host);
+    await change(() => setters.setAppTitle("typed while the file was not yet read"));
+    await act(() => host.requestClose());
+    expect(host.destroyed).toBe(false);
+    expect(status.current).toEqual({ ...ALL_WELL, closeHeld: true });
+
+    await act(() => host.requestClose());
+    expect(host.destroyed).toBe(true);
+    expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
+  });
+
+  it("destroys the window at once on a close request between the load's end and its render", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode('{"appTitle":"From file"}'));
+    host.held.add("readFile");
+    const { status } = mountBoard(host);
+    await wait(0);
+    host.release();
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+    await act(() => host.requestClose());
+
+    expect(host.destroyed).toBe(true);
+    expect(status.current).toEqual(ALL_WELL);
   });
 
   it("keeps the window open when destroying fails, and tries again on the next request", async () => {
@@ -565,31 +609,74 @@ describe("the board file through every order of events", () => {
     expect(saved(host).appTitle).toBe("again");
   });
 
-  it("keeps an edit made while the changes were being kept aside, and shows the file's board after it is kept too", async () => {
+  it.each([
+    {
+      name: "the changes made before the file was read are being kept aside",
+      file: THEIRS,
+      editFirst: true,
+      heldWrite: /^writeFile app-data\.unsaved-/,
+    },
+    {
+      name: "the copy of a file that needs repair is being made, nothing changed before",
+      file: '{"appTitle":"theirs","extra":1}',
+      editFirst: false,
+      heldWrite: /^writeFile app-data\.corrupt-/,
+    },
+  ])(
+    "keeps an edit made while $name, and shows the file's board once it is kept aside",
+    async ({ file, editFirst, heldWrite }) => {
+      const host = new FakeBoardFileHost();
+      host.files.set("app-data.json", new TextEncoder().encode(file));
+      host.failing.add("readFile");
+      const { setters, renders, status } = mountBoard(host);
+      if (editFirst) await change(() => setters.setAppTitle("mine"));
+      await wait(SAVE_DEBOUNCE_MS);
+      host.failing.clear();
+      host.held.add("writeFile");
+      await wait(HELD_RETRY_MS);
+      expect(host.calls.at(-1)).toMatch(heldWrite);
+
+      await change(() => setters.setAppTitle("mine, later"));
+      host.release();
+      await wait(0);
+      expect(renders.at(-1)!.appTitle).toBe("mine, later");
+      expect(host.text("app-data.json")).toBe(file);
+      // The board in use is still shown, and no file kept aside holds its last edit yet.
+      expect(status.current!.unsaved).toBeNull();
+
+      // The edit restarted the automatic save, whose try keeps the newer board aside as well.
+      await wait(SAVE_DEBOUNCE_MS);
+      await wait(0);
+      expect(renders.at(-1)!.appTitle).toBe("theirs");
+      const kept = [...host.files.keys()]
+        .filter((name) => name.startsWith("app-data.unsaved-"))
+        .map((name) => JSON.parse(host.text(name)!).appTitle);
+      expect(kept).toContain("mine, later");
+      expect(JSON.parse(host.text(status.current!.unsaved!)!).appTitle).toBe("mine, later");
+    },
+  );
+
+  it("closes on an edit made while the changes were being kept aside, the edit kept aside apart within the same millisecond", async () => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
     host.failing.add("readFile");
-    const { setters, renders } = mountBoard(host);
+    const { setters } = mountBoard(host);
     await change(() => setters.setAppTitle("mine"));
     await wait(SAVE_DEBOUNCE_MS);
     host.failing.clear();
     host.held.add("writeFile");
     await wait(HELD_RETRY_MS);
-    expect(host.calls.at(-1)).toMatch(/^writeFile app-data\.unsaved-/);
 
+    // The clock stands still: the closing try comes within the millisecond of the one under way.
+    const closing = host.requestClose();
     await change(() => setters.setAppTitle("mine, later"));
     host.release();
-    await wait(0);
-    expect(renders.at(-1)!.appTitle).toBe("mine, later");
+    await act(() => closing);
+    expect(host.destroyed).toBe(true);
     expect(host.text("app-data.json")).toBe(THEIRS);
-
-    // The edit restarted the automatic save, whose try keeps the newer board aside as well.
-    await wait(SAVE_DEBOUNCE_MS);
-    await wait(0);
-    expect(renders.at(-1)!.appTitle).toBe("theirs");
     const kept = [...host.files.keys()]
-      .filter((name) => name.startsWith("app-data.unsaved-"))
+      .filter((name) => SIDE_FILE.test(name))
       .map((name) => JSON.parse(host.text(name)!).appTitle);
-    expect(kept).toContain("mine, later");
+    expect(kept).toEqual(["mine", "mine, later"]);
   });
 });

@@ -88,7 +88,8 @@ export function useBoardFile(
   const fileState = useRef<FileState>({ saving: Saving.Allowed, kept: null });
   /**
    * The board that the file holds, as far as the page knows: what it last wrote, or the board at
-   * start with what the load took from it. What differs from it is not in the file.
+   * start with what the load took from it; null until the load has ended. What differs from it
+   * is not in the file.
    */
   const inFile = useRef<AppData | null>(null);
   const [status, setStatus] = useState(ALL_WELL);
@@ -127,8 +128,10 @@ export function useBoardFile(
     else show({ kept: file.kept });
   }).current;
   const unsavedChanges = useRef(() => {
-    const known = inFile.current;
-    return known !== null && !sameBoard(latestAppData.current, known);
+    // Until the loaded board has rendered, the board in use is the one from before the load, and
+    // no save has run: what was changed since the start is unsaved.
+    const known = loadedNow.current ? inFile.current : null;
+    return !sameBoard(latestAppData.current, known ?? startBoard);
   }).current;
   /** Shows the file's board in place of the board in use; the save after the render writes it. */
   const takeFileBoard = useRef((values: Partial<AppData>) => {
@@ -142,22 +145,21 @@ export function useBoardFile(
   const saveOnce = useRef(async () => {
     const file = fileState.current;
     if (file.saving === Saving.Held) {
-      const aside = { board: null as AppData | null };
+      // The board in use once the file has been read.
+      const atRead = { board: latestAppData.current };
       const retry = await retryHeldFile(host, file, () => {
-        aside.board = unsavedChanges() ? latestAppData.current : null;
-        return aside.board;
+        atRead.board = latestAppData.current;
+        return unsavedChanges() ? atRead.board : null;
       });
       if (!("values" in retry)) {
         takeFileState(retry.state);
         return;
       }
-      if (retry.unsaved !== null) show({ unsaved: retry.unsaved });
       if (retry.values !== null) {
-        const edited =
-          aside.board !== null ? !sameBoard(latestAppData.current, aside.board) : unsavedChanges();
-        // An edit that came while the changes were being kept aside is not in that file: saving
-        // stays held, and the next try keeps it aside too.
-        if (edited) return;
+        // An edit made since is in neither the file nor the changes kept aside: saving stays
+        // held, the board in use stays shown, and the next try keeps it aside too.
+        if (!sameBoard(latestAppData.current, atRead.board)) return;
+        if (retry.unsaved !== null) show({ unsaved: retry.unsaved });
         takeFileState(retry.state);
         takeFileBoard(retry.values);
         return;
@@ -225,8 +227,10 @@ export function useBoardFile(
         try {
           if (loadedNow.current) {
             await save();
-            hold = !shown.current.closeHeld && unsavedChanges();
+            // An edit made while the closing save was being written, with saving working.
+            if (shown.current.notSaved === null && unsavedChanges()) await save();
           }
+          hold = !shown.current.closeHeld && unsavedChanges();
         } catch {
           // Nothing may keep a close request from ending in a destroy or in the notice.
         }
