@@ -184,30 +184,24 @@ describe("useBoardFile", () => {
     expect(status.current).toEqual(ALL_WELL);
   });
 
-  it("destroys the window without writing when closed before the load ended", async () => {
-    const host = new FakeBoardFileHost();
-    host.held.add("exists");
-    mountBoard(host);
-    await wait(0);
-    await act(() => host.requestClose());
+  it.each([
+    ["with nothing changed", null],
+    ["with an edit made meanwhile", "typed while the file was not yet read"],
+  ])(
+    "destroys the window without writing when closed before the load ended, %s",
+    async (_name, edit) => {
+      const host = new FakeBoardFileHost();
+      host.held.add("exists");
+      const { setters, status } = mountBoard(host);
+      await wait(0);
+      if (edit !== null) await change(() => setters.setAppTitle(edit));
+      await act(() => host.requestClose());
 
-    expect(host.destroyed).toBe(true);
-    expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
-  });
-
-  it("keeps the window open once when closed before the load ended with an edit made meanwhile", async () => {
-    const host = new FakeBoardFileHost();
-    host.held.add("exists");
-    const { setters, status } = mountBoard(host);
-    await change(() => setters.setAppTitle("typed while the file was not yet read"));
-    await act(() => host.requestClose());
-    expect(host.destroyed).toBe(false);
-    expect(status.current).toEqual({ ...ALL_WELL, closeHeld: true });
-
-    await act(() => host.requestClose());
-    expect(host.destroyed).toBe(true);
-    expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
-  });
+      expect(host.destroyed).toBe(true);
+      expect(status.current).toEqual(ALL_WELL);
+      expect(host.calls.filter((call) => call.startsWith("writeFile"))).toEqual([]);
+    },
+  );
 
   it("destroys the window at once on a close request between the load's end and its render", async () => {
     const host = new FakeBoardFileHost();

@@ -225,12 +225,14 @@ export function useBoardFile(
         event.preventDefault();
         let hold = false;
         try {
+          // Before the load has ended the window goes without a save and without a word: the
+          // board in use is not the file's, and writing it would put it in the file's place.
           if (loadedNow.current) {
             await save();
             // An edit made while the closing save was being written, with saving working.
             if (shown.current.notSaved === null && unsavedChanges()) await save();
+            hold = !shown.current.closeHeld && unsavedChanges();
           }
-          hold = !shown.current.closeHeld && unsavedChanges();
         } catch {
           // Nothing may keep a close request from ending in a destroy or in the notice.
         }
