@@ -1,4 +1,4 @@
-import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { CAN_RUN, TesseryRun, UserFolders } from "./support/tessery";
@@ -171,7 +171,7 @@ describe.skipIf(!CAN_RUN)("the board view in the real program", () => {
     expect(Math.abs(widths[".row-note-text"][0] - widths[".row-title"][0])).toBeGreaterThan(5);
   });
 
-  it("shows every line of a long note after edit mode and in a narrow window", async () => {
+  it("shows every line of a long note after edit mode, in a narrow window and as it is typed", async () => {
     const folders = new UserFolders();
     writeBoard(folders, { items: [row("n", { type: "note", text: FORTY_WORDS })] });
     const program = await start(folders);
@@ -191,6 +191,20 @@ describe.skipIf(!CAN_RUN)("the board view in the real program", () => {
     await session.executeAsync(TWO_FRAMES);
     const narrow = await note();
     expect(narrow.tall, "in a 420 px window").toBeLessThanOrEqual(0);
+
+    // Typed as a keyboard does: the lines it adds show, and the text reaches the board file.
+    const typed = " and ten more words to wrap onto lines of their own here";
+    await (await session.find(".row-note-text")).type(typed);
+    await session.executeAsync(TWO_FRAMES);
+    const grown = await note();
+    expect(grown.value).toBe(FORTY_WORDS + typed);
+    expect(grown.tall, "after typing").toBeLessThanOrEqual(0);
+    await waitFor(
+      "the typed note in the board file",
+      () => readFileSync(folders.boardFile, "utf8").includes(FORTY_WORDS + typed),
+      10_000,
+      100,
+    );
   });
 
   it("marks a link that the program cannot open", async () => {

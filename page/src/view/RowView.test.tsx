@@ -101,6 +101,31 @@ describe("row view", () => {
     expect(area.style.height).toBe("60px");
   });
 
+  it("shows a note's text and height again after undo and redo", async () => {
+    // A clock that stands still, so the typing is one undo step however slow the machine.
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const { user, bridge, container } = renderBoard({
+      board: { items: [row("a", { type: "note", text: "one" })] },
+    });
+    await vi.waitFor(() => expect(bridge.argsOf("plugin:fs|exists")).toHaveLength(1));
+    await settle();
+    const area = container.querySelector<HTMLTextAreaElement>("textarea")!;
+    expect(area).toHaveValue("one");
+    let height = 20;
+    Object.defineProperty(area, "scrollHeight", { get: () => height });
+    await enterEditMode(user);
+    height = 60;
+    await user.type(area, "{Enter}two");
+    height = 20;
+    await user.keyboard("{Control>}z{/Control}");
+    expect(area).toHaveValue("one");
+    expect(area.style.height).toBe("20px");
+    height = 60;
+    await user.keyboard("{Control>}y{/Control}");
+    expect(area).toHaveValue("one\ntwo");
+    expect(area.style.height).toBe("60px");
+  });
+
   it("ticks a checklist item in view mode as in edit mode", async () => {
     const { user, container } = renderBoard({
       board: { items: [row("a", { type: "checklist", text: "milk" })] },

@@ -87,9 +87,17 @@ function NoteText({
 }) {
   const ref = useRef<HTMLTextAreaElement>(null);
   useLayoutEffect(() => watchNoteWidth(ref.current!), []);
-  // Whatever changed the text: typing, undo and redo, the load. Edit mode changes the note's
-  // width at once, so it is fitted before the new layout is painted.
-  useLayoutEffect(() => fitNoteHeight(ref.current!), [row.text, editMode]);
+  // The field holds the row's text without being a controlled field: React writes a controlled
+  // text area's whole text again as its default value (its child text) on every keystroke, which
+  // on a long note costs more than the keystroke. So the text is set only when it differs from
+  // what the field holds (the first render, undo and redo, the load), and a keystroke leaves the
+  // field alone. Edit mode changes the note's width at once, so it is fitted before the new
+  // layout is painted.
+  useLayoutEffect(() => {
+    const note = ref.current!;
+    if (note.value !== row.text) note.value = row.text;
+    fitNoteHeight(note);
+  }, [row.text, editMode]);
   return (
     <textarea
       ref={ref}
@@ -97,7 +105,6 @@ function NoteText({
       dir="auto"
       rows={1}
       placeholder="Note..."
-      value={row.text}
       readOnly={!editMode}
       tabIndex={editMode ? 0 : -1}
       onChange={(event) => actions.setRowField(row.id, "text", event.target.value)}
