@@ -127,11 +127,11 @@ export function useBoardFile(
     if (file.saving === Saving.Held) show({ notSaved: file.reason });
     else show({ kept: file.kept });
   }).current;
+  // Asked only once the loaded board has rendered (by a save or a close request after it), when
+  // the file's board is known.
   const unsavedChanges = useRef(() => {
-    // Until the loaded board has rendered, the board in use is the one from before the load, and
-    // no save has run: what was changed since the start is unsaved.
-    const known = loadedNow.current ? inFile.current : null;
-    return !sameBoard(latestAppData.current, known ?? startBoard);
+    const known = inFile.current;
+    return known !== null && !sameBoard(latestAppData.current, known);
   }).current;
   /** Shows the file's board in place of the board in use; the save after the render writes it. */
   const takeFileBoard = useRef((values: Partial<AppData>) => {
