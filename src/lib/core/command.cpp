@@ -110,14 +110,6 @@ void CommandReply::answer(CommandAnswer answer) {
   if (sink) sink(state_->view, state_->command, std::move(answer), state_->callback, state_->error);
 }
 
-void CommandReply::answer_result(const Result<Json>& result) {
-  if (result.ok()) {
-    answer_value(result.value());
-  } else {
-    answer_error_text(result.error().message);
-  }
-}
-
 bool CommandReply::answered() const {
   if (!state_) return false;
   std::lock_guard lock(state_->mutex);
