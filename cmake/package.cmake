@@ -15,7 +15,7 @@ function(tessery_expect_version file regex)
   endif()
 endfunction()
 tessery_expect_version(context/app_context.cpp "config\\.version = \"([^\"]*)\";")
-tessery_expect_version(doc/changelog.Debian "^tessery \\(([^)]*)\\)")
+tessery_expect_version(doc/changelog "^tessery \\(([^)]*)\\)")
 tessery_expect_version(desktop/com.orvik.velmora.metainfo.xml "<release version=\"([^\"]*)\"")
 tessery_expect_version(doc/tessery.1 "^\\.TH TESSERY 1 [^ ]+ \"Tessery ([^\"]*)\"")
 

@@ -19,7 +19,7 @@ id=com.orvik.velmora
 expected_files=(
   /usr/bin/tessery
   /usr/share/applications/"$id".desktop
-  /usr/share/doc/tessery/changelog.Debian.gz
+  /usr/share/doc/tessery/changelog.gz
   /usr/share/doc/tessery/copyright
   /usr/share/icons/hicolor/128x128/apps/"$id".png
   /usr/share/icons/hicolor/256x256/apps/"$id".png
@@ -120,7 +120,7 @@ echo "-- lintian"
 # that lintian reports only as information.
 # lintian ends with 1 when it reports an error, 2 when it cannot check.
 lint=0
-lintian --pedantic --no-tag-display-limit "$deb" > "$work/lintian.log" 2>&1 || lint=$?
+lintian --pedantic --display-info --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || lint=$?
 cat "$work/lintian.log"
 [ "$lint" -le 1 ] || fail "lintian could not check the package (exit code $lint)"
 if grep -E '^[EW]: |^[IP]: .*hardening-no-' "$work/lintian.log"; then
