@@ -100,9 +100,11 @@ owner() {
   done
   fail "no package holds $1"
 }
+# ldd names the dynamic loader by its path alone, with no "=>".
 needed=()
 while read -r lib path; do needed+=("$lib=$path"); done < <(ldd "$build/tessery" |
-  awk '$2 == "=>" && $3 ~ /^\// {print $1, $3}')
+  awk '$2 == "=>" && $3 ~ /^\// {print $1, $3}
+       $1 ~ /^\// {n = split($1, part, "/"); print part[n], $1}')
 for lib in $(readelf -d "$build/tessery" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   path=$(printf '%s\n' "${needed[@]}" | sed -n "s|^$lib=||p")
   [ -n "$path" ] || fail "ldd does not find $lib"
