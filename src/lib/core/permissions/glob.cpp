@@ -229,11 +229,7 @@ struct GlobMatcher {
 
 bool GlobPattern::matches(std::string_view text, GlobOptions options) const {
   if (literal_) {
-    if (options.case_sensitive) return text == text_;
-    if (text.size() != text_.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (ascii_lower(text[i]) != ascii_lower(text_[i])) return false;
-    return true;
+    return options.case_sensitive ? text == text_ : equals_ignore_ascii_case(text, text_);
   }
   GlobMatcher m{&tokens_, text, options, {}, 0};
   if (has_sequence_) {
