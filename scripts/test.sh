@@ -2,7 +2,8 @@
 # Sets everything up and runs every test: the host's unit and window tests
 # (also under AddressSanitizer and UndefinedBehaviorSanitizer), the page's
 # tests, the browser tests in Chromium, the end-to-end tests of the real
-# program under Xvfb and the Debian package (made, installed, started, purged).
+# program under Xvfb, the Debian package (made, checked by lintian, installed,
+# started, purged) and a clang build of the core and its unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -44,7 +45,7 @@ clang_log="$TESSERY_TEST_ROOT/clang-build.log"
   cmake --build build-clang -j"$(nproc)" --target tessery_unit_tests tessery_page_files &&
   ctest --test-dir build-clang --output-on-failure -j"$(nproc)" --timeout 300 -L unit) > "$clang_log" 2>&1 &
 clang_pid=$!
-echo "== the Debian package: make, install, start, purge"
+echo "== the Debian package: make, lintian, install, start, purge"
 tests/package/package_test.sh build
 wait "$clang_pid" || { cat "$clang_log"; echo "FAIL: the clang build" >&2; exit 1; }
 echo "ok: the clang build and its unit tests"
