@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/callback_boundary.h"
+#include "core/exit_status.h"
 #include "platform/event_loop.h"
 
 namespace tessery::platform {
@@ -19,14 +20,14 @@ struct Ending {
   bool closing = false;
 };
 
-// The end the close road would have reached: exit code 0. Outside the main
+// The end the close road would have reached: kExitDone. Outside the main
 // loop (a dialog's own loop) nothing would return to the exit, so it is
 // taken here.
 void end_now() {
-  end_event_loop(0);
+  end_event_loop(kExitDone);
   if (gtk_main_level() == 0) {
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(kExitDone);
   }
 }
 

@@ -7,7 +7,7 @@
 namespace tessery {
 namespace {
 
-int listed(int r) { return r == -ENOTSUP ? 0 : r; }
+int none_if_unsupported(int r) { return r == -ENOTSUP ? 0 : r; }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -17,9 +17,9 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 int copy_attributes(const std::string& from, int fd, FileSystem& fs) {
   std::vector<std::string> wanted;
-  if (int r = listed(fs.list_attributes(from, &wanted)); r < 0) return r;
+  if (int r = none_if_unsupported(fs.list_attributes(from, &wanted)); r < 0) return r;
   std::vector<std::string> present;
-  if (int r = listed(fs.list_open_attributes(fd, &present)); r < 0) return r;
+  if (int r = none_if_unsupported(fs.list_open_attributes(fd, &present)); r < 0) return r;
   for (const std::string& name : present) {
     if (contains(wanted, name)) continue;
     if (int r = fs.remove_open_attribute(fd, name); r < 0 && r != -ENODATA) return r;

@@ -8,24 +8,8 @@
 
 #include "core/ops/fs/fs_failures.h"
 #include "core/paths/path_argument.h"
-#include "core/paths/path_components.h"
 
 namespace tessery {
-namespace {
-
-// "a//b/./c/" as "a/b/c": mkdir of "x/." must be able to make "x" first.
-std::string normalised(const std::string& path) {
-  std::string out = !path.empty() && path[0] == '/' ? "/" : "";
-  for (std::string_view part : split_path(path)) {
-    if (!part.empty() && part != ".") {
-      if (!out.empty() && out.back() != '/') out += '/';
-      out += part;
-    }
-  }
-  return out.empty() ? "." : out;
-}
-
-}  // namespace
 
 bool path_exists(const std::string& path, FileSystem& fs) {
   struct stat info {};
@@ -56,27 +40,9 @@ Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
   return content;
 }
 
-namespace {
-
-int make_all(const std::string& path, mode_t mode, FileSystem& fs) {
-  int r = fs.mkdir(path, mode);
-  if (r == 0) return 0;
-  struct stat info {};
-  if (r == -EEXIST) return fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : r;
-  if (r != -ENOENT) return r;
-  std::string parent = folder_of(path);
-  if (parent == path || parent == "." || parent == "/") return r;
-  if (int p = make_all(parent, mode, fs); p < 0) return p;
-  r = fs.mkdir(path, mode);
-  if (r == -EEXIST && fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-  return r;
-}
-
-}  // namespace
-
 Result<void> make_directory(const std::string& path, Recursive recursive, mode_t mode,
                             FileSystem& fs) {
-  int r = recursive == Recursive::Yes ? make_all(normalised(path), mode, fs) : fs.mkdir(path, mode);
+  int r = recursive == Recursive::Yes ? make_folders(path, mode, fs) : fs.mkdir(path, mode);
   if (r < 0) {
     return make_error("failed to create directory at path: " + display_path(path) +
                       " with error: " + os_error_text(-r));

@@ -45,7 +45,7 @@ std::string write_and_flush(FileSystem& fs, int fd, std::string_view bytes) {
 // that is a mount point (EBUSY), another file system (EXDEV), a rename that
 // the folder or a security module forbids (EPERM, EACCES), a file without a
 // name that cannot be linked here (ENOENT).
-bool refused_name(int r) {
+bool name_change_refused(int r) {
   return r == -EBUSY || r == -EXDEV || r == -EPERM || r == -EACCES || r == -ENOENT;
 }
 
@@ -164,7 +164,7 @@ Result<Outcome> replace(const std::string& path, const std::string& target, std:
     return write_failure(path, failed);
   }
   if (int r = pending->take_name(target, PendingFile::Replace::Yes); r < 0) {
-    if (refused_name(r)) return Outcome::InPlace;
+    if (name_change_refused(r)) return Outcome::InPlace;
     return write_failure(path, -r);
   }
   if (int r = sync_folder(folder, fs); r < 0) return write_failure(path, -r);
@@ -187,7 +187,7 @@ Result<Outcome> create(const std::string& path, std::string_view bytes,
     r = pending->take_name(path, PendingFile::Replace::Yes);
   }
   if (r == -EEXIST) return open_failure(path, EEXIST);
-  if (refused_name(r)) return Outcome::InPlace;
+  if (name_change_refused(r)) return Outcome::InPlace;
   if (r < 0) return write_failure(path, -r);
   if (r = sync_folder(folder, fs); r < 0) return write_failure(path, -r);
   return Outcome::Done;

@@ -154,7 +154,7 @@ void FsGroup::write_text_file(CommandCall& call) {
   auto header = call.message.headers.get("path");
   if (!header) return fail("missing file path");
   std::string decoded = percent_decode(*header);
-  if (!is_valid_utf8(decoded)) return fail("path is not a valid UTF-8");
+  if (!is_utf8(decoded)) return fail("path is not a valid UTF-8");
   // Here a refused ".." path answers with the reason alone.
   auto argument = read_path_argument(decoded);
   if (!argument) return fail(argument.error().message);
