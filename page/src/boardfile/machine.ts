@@ -41,8 +41,8 @@ export interface OnDisk {
 }
 
 export type Phase =
-  /** The first read is under way; the board takes no edits. */
-  | { readonly at: "loading" }
+  /** The first read is under way; `base` is the board shown at start. */
+  | { readonly at: "loading"; readonly base: AppData }
   /**
    * The file is there but has not been read: the board shown is not the one it holds, so nothing
    * may be written over it. `base` is the board shown when the load ended.
@@ -166,7 +166,7 @@ export function sameBoard(a: AppData, b: AppData): boolean {
 /** The machine at page start, with the board shown then, and its first action. */
 export function start(board: AppData): [BoardFileMachine, Action[]] {
   const machine: BoardFileMachine = {
-    phase: { at: "loading" },
+    phase: { at: "loading", base: board },
     board,
     busy: "read",
     saveWanted: false,
@@ -224,7 +224,7 @@ export function step(
       break;
     case "readSlow":
       if (m.phase.at === "loading") {
-        m.phase = { at: "unread", reason: event.reason, base: m.board };
+        m.phase = { at: "unread", reason: event.reason, base: m.phase.base };
         actions.push({ do: "takeBoard", values: {}, first: true });
       }
       break;
@@ -310,7 +310,8 @@ function afterRead(m: Mutable<BoardFileMachine>, outcome: ReadOutcome, actions: 
     m.board = { ...m.board, ...values };
     actions.push({ do: "takeBoard", values, first: true });
     if (outcome.found === "failed") {
-      m.phase = { at: "unread", reason: outcome.reason, base: m.board };
+      // Changes made before the load ended are changes too.
+      m.phase = { at: "unread", reason: outcome.reason, base: phase.base };
       actions.push({ do: "retryLater" });
     } else if (outcome.found === "nothing") {
       m.phase = { at: "saving", onDisk: { bytes: null, board: null }, failure: null };
