@@ -569,6 +569,8 @@ class FsStatFailures : public FsNotPlainFiles, public ::testing::WithParamInterf
 
 TEST_P(FsStatFailures, OnlyANameThatIsNowhereIsNoFile) {
   const StatFailure& c = GetParam();
+  // There for the calls that the fake lets through.
+  write_file(path("f"), "x");
   FailingStat fs(path("f"), c.stat_error, c.lstat_error);
   CommandAnswer answer = run("exists", path("f"), &fs);
   if (c.expect[0] == '=') {
