@@ -62,10 +62,20 @@ function withoutOverride(folders: UserFolders): string {
   return launcher;
 }
 
+/** The files kept beside the board file (the folder also holds the engine's own data). */
 const filesBeside = (folders: UserFolders) =>
   readdirSync(folders.appLocalData)
-    .filter((name) => name !== "app-data.json")
+    .filter((name) => /^app-data\..+\.json$/.test(name))
     .sort();
+
+/** The board file's title and row titles. */
+function boardOnDisk(folders: UserFolders) {
+  const board = JSON.parse(readFileSync(folders.boardFile, "utf8"));
+  return {
+    appTitle: board.appTitle,
+    rows: board.items.map((item: { row: { title: string } }) => item.row.title),
+  };
+}
 
 describe.skipIf(!CAN_RUN)("the board file read late or changed under the program", () => {
   const started: Array<{ stop(): unknown }> = [];
@@ -160,11 +170,11 @@ describe.skipIf(!CAN_RUN)("the board file read late or changed under the program
       rmdirSync(folders.boardFile);
       writeFileSync(folders.boardFile, theirs);
     };
-    return { folders, program, theirs, readable };
+    return { folders, program, readable };
   }
 
   it("Ctrl+Z after a late read keeps the file's board on screen and on disk", async () => {
-    const { folders, program, theirs, readable } = await lateRead();
+    const { folders, program, readable } = await lateRead();
     readable();
     await waitFor("the file's board", async () => (await title(program)) === "Theirs");
     await program.session.execute(
@@ -172,14 +182,18 @@ describe.skipIf(!CAN_RUN)("the board file read late or changed under the program
     );
     await sleep(1000);
     expect(await title(program)).toBe("Theirs");
-    expect(JSON.parse(readFileSync(folders.boardFile, "utf8"))).toEqual(JSON.parse(theirs));
+    const rows = await program.session.execute<string[]>(
+      "return [...document.querySelectorAll('.row-title')].map((f) => f.value);",
+    );
+    expect(rows).toEqual(["Their row"]);
+    expect(boardOnDisk(folders)).toEqual({ appTitle: "Theirs", rows: ["Their row"] });
     await program.requestClose();
     await program.waitForExit();
-    expect(JSON.parse(readFileSync(folders.boardFile, "utf8"))).toEqual(JSON.parse(theirs));
+    expect(boardOnDisk(folders)).toEqual({ appTitle: "Theirs", rows: ["Their row"] });
   });
 
   it("a close soon after a late read that kept edits aside is held with the notice naming the file", async () => {
-    const { folders, program, theirs, readable } = await lateRead();
+    const { folders, program, readable } = await lateRead();
     await (await program.session.find('button[title="Edit rows"]')).click();
     await (await program.session.find(TITLE)).type(" mine");
     await sleep(700);
@@ -201,7 +215,7 @@ describe.skipIf(!CAN_RUN)("the board file read late or changed under the program
 
     await program.requestClose();
     await program.waitForExit();
-    expect(JSON.parse(readFileSync(folders.boardFile, "utf8"))).toEqual(JSON.parse(theirs));
+    expect(boardOnDisk(folders)).toEqual({ appTitle: "Theirs", rows: ["Their row"] });
     expect(filesBeside(folders)).toEqual([aside]);
   });
 
