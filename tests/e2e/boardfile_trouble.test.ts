@@ -112,7 +112,10 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
       50,
     );
     expect(Date.now() - startedAt).toBeLessThan(10_000);
-    expect(await session.execute<string>(NOTICE)).toMatch(/The board file was repaired/);
+    // The copy is made as the board shows; the notice tells of it once it is there.
+    await waitFor("the notice of the copy", async () =>
+      /The board file was repaired/.test(await session.execute<string>(NOTICE)),
+    );
     const [backup] = sideFiles(folders);
     expect(readFileSync(join(folders.appLocalData, backup), "utf8")).toBe(deep);
 

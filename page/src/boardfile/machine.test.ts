@@ -432,6 +432,14 @@ describe("the board file machine", () => {
       destroyed: true,
     },
     {
+      name: "a closing write that never answers with nothing unsaved: the window goes after the wait",
+      file: THEIRS,
+      moves: [SAVE, ["hang", "write"], CLOSE, ["send", "closeWaitedLong"]],
+      onDisk: "theirs",
+      shown: "theirs",
+      destroyed: true,
+    },
+    {
       name: "a silent write that answers after all: the waiting close goes",
       file: THEIRS,
       moves: [["hang", "write"], ["edit", "mine"], CLOSE, ["send", "closeWaitedLong"], ["answer"]],

@@ -292,7 +292,11 @@ export function step(
       closeRequested(m, actions);
       break;
     case "closeWaitedLong":
-      if (m.close === "waiting") m.close = "heldSilent";
+      // With nothing to lose the window goes; else the user is told and decides.
+      if (m.close === "waiting") {
+        if (unsavedChanges(m)) m.close = "heldSilent";
+        else closeNow(m, actions);
+      }
       break;
     case "destroyFailed":
       if (m.close === "closing") m.close = "none";
@@ -420,24 +424,33 @@ function closeRequested(m: Mutable<BoardFileMachine>, actions: Action[]) {
     return;
   }
   m.close = "waiting";
-  if (unsavedChanges(m)) {
-    m.saveWanted = true;
-    m.retryWanted = true;
-    actions.push({ do: "waitOnClose" });
+  actions.push({ do: "waitOnClose" });
+  // Where writes may run, a close writes the board once more, as the last word on disk.
+  if (m.phase.at === "saving") m.saveWanted = true;
+  if (unsavedChanges(m)) m.retryWanted = true;
+}
+
+/**
+ * Closes a window that holds nothing unsaved, unless the user has not yet been told where the
+ * changes made while the file could not be read were kept: that close is held once to say so.
+ */
+function closeNow(m: Mutable<BoardFileMachine>, actions: Action[]) {
+  if (m.aside !== null && !m.aside.told) {
+    m.aside = { ...m.aside, told: true };
+    m.close = "heldAside";
+    return;
   }
+  m.close = "closing";
+  actions.push({ do: "destroy" });
 }
 
 /** Decides a waiting close once nothing more can bring the board into the file. */
 function settleClose(m: Mutable<BoardFileMachine>, actions: Action[]) {
   if (m.close !== "waiting" && m.close !== "heldSilent") return;
   if (!unsavedChanges(m)) {
-    if (m.aside !== null && !m.aside.told) {
-      m.aside = { ...m.aside, told: true };
-      m.close = "heldAside";
-      return;
-    }
-    m.close = "closing";
-    actions.push({ do: "destroy" });
+    // The closing write under way is awaited; it only puts in the file what is there already.
+    if (m.busy === "write" && m.close === "waiting") return;
+    closeNow(m, actions);
     return;
   }
   if (m.busy !== null) return;

@@ -514,7 +514,7 @@ describe("the board file through every order of events", () => {
       shown: "mine",
     },
     {
-      name: "a full disk and no edit: the window closes at once",
+      name: "a full disk and no edit: the closing write fails, and the window closes at once",
       steps: [
         ["fail", /^app-data\.json$/],
         ["wait", 0],
@@ -522,6 +522,7 @@ describe("the board file through every order of events", () => {
       ],
       onDisk: "theirs",
       shown: "theirs",
+      notice: { notSaved: expect.stringMatching(/could not be written/) },
     },
     {
       name: "the closing save fails just after an edit: the window stays once",
