@@ -1,11 +1,11 @@
 // The board file when something around the program goes wrong: a file that cannot be read at
 // start, a file far deeper than the board allows, a full disk.
-import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, rmdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { boardText, fullRow } from "./support/board";
-import { CAN_RUN, FileWatch, TESSERY_BINARY, TesseryRun, UserFolders } from "./support/tessery";
+import { CAN_MOUNT, fullDiskLauncher, typeTitleTooLongForTheDisk } from "./support/launchers";
+import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const TITLE = 'input[aria-label="App title"]';
@@ -29,17 +29,6 @@ function nestedGroupsText(depth: number): string {
   return `{"appTitle":"Deep","items":${items},"theme":"light","rowScale":1,"dropShadowsEnabled":false}`;
 }
 
-function hasProgram(name: string): boolean {
-  try {
-    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-const IS_ROOT = process.getuid?.() === 0;
-const CAN_MOUNT = IS_ROOT && hasProgram("unshare") && hasProgram("mount");
 if (CAN_RUN && !CAN_MOUNT) {
   console.warn("the full-disk case needs root, unshare and mount to mount a tmpfs: skipped");
 }
@@ -108,7 +97,10 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
       50,
     );
     expect(Date.now() - startedAt).toBeLessThan(10_000);
-    expect(await session.execute<string>(NOTICE)).toMatch(/The board file was repaired/);
+    // The copy is made as the board shows; the notice tells of it once it is there.
+    await waitFor("the notice of the copy", async () =>
+      /The board file was repaired/.test(await session.execute<string>(NOTICE)),
+    );
     const [backup] = sideFiles(folders);
     expect(readFileSync(join(folders.appLocalData, backup), "utf8")).toBe(deep);
 
@@ -132,37 +124,14 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
       const folders = new UserFolders();
       const seed = join(folders.root, "seed.json");
       writeFileSync(seed, boardText("Full", [fullRow("r1", "Row", "text")]));
-      // The program runs in a mount namespace of its own, over a small tmpfs at its data folder
-      // that is filled before it starts; the tmpfs goes with the namespace.
-      const launcher = join(folders.root, "tessery-on-a-full-disk");
-      const quote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
-      const data = join(folders.root, "data");
-      const inside = [
-        `mount -t tmpfs -o size=64k tmpfs ${quote(data)}`,
-        `mkdir -p ${quote(folders.appLocalData)}`,
-        `cp ${quote(seed)} ${quote(folders.boardFile)}`,
-        `dd if=/dev/zero of=${quote(join(data, "filler"))} bs=4096 2>/dev/null || true`,
-        `exec ${quote(TESSERY_BINARY)} "$@"`,
-      ].join(" && ");
-      writeFileSync(
-        launcher,
-        `#!/bin/sh\nexec unshare -m --propagation private sh -c ${quote(inside)} tessery "$@"\n`,
-        { mode: 0o755 },
-      );
+      const launcher = fullDiskLauncher(folders, seed);
       const program = await start(folders, { launcher });
       const { session } = program;
       const title = await session.find(TITLE);
       await waitFor("the board", async () => (await title.property("value")) === "Full");
 
       await (await session.find('button[title="Edit rows"]')).click();
-      // More than the freed pages of the board file can take.
-      await session.execute(
-        "const field = document.querySelector(arguments[0]);" +
-          "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')" +
-          ".set.call(field, 'Full ' + 'x'.repeat(20000));" +
-          "field.dispatchEvent(new Event('input', { bubbles: true }));",
-        TITLE,
-      );
+      await typeTitleTooLongForTheDisk(session, TITLE);
       await waitFor("the notice", async () =>
         /Changes are not being saved: the board file could not be written/.test(
           await session.execute<string>(NOTICE),

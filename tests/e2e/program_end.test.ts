@@ -191,4 +191,38 @@ describe.skipIf(!CAN_RUN)("a held close request", () => {
       await run.stop();
     }
   });
+
+  it("says after a few seconds that the disk is not answering, and the next request closes", async () => {
+    const folders = new SlowWriteFolders(await slowWriteLibrary());
+    const file = new FileWatch(folders.boardFile);
+    const run = await TesseryRun.start(folders, { recordExit: true });
+    try {
+      await run.waitForReady();
+      await file.waitForWrites(1);
+      const before = readFileSync(folders.boardFile, "utf8");
+      writeFileSync(folders.hold, "");
+      await (await run.session.find('button[title="Edit rows"]')).click();
+      await (await run.session.find(TITLE)).type("Q");
+      await run.requestClose();
+      await waitFor(
+        "the notice that the disk is not answering",
+        async () =>
+          /disk is not answering: closing the window again discards/.test(
+            await run.session.execute<string>(
+              "return document.querySelector('[role=alert]')?.textContent ?? '';",
+            ),
+          ),
+        10_000,
+      );
+      expect(run.running).toBe(true);
+
+      await run.requestClose();
+      expect(await run.exitCode(10_000)).toBe(0);
+      expect(readFileSync(folders.boardFile, "utf8")).toBe(before);
+    } finally {
+      rmSync(folders.hold, { force: true });
+      file.stop();
+      await run.stop();
+    }
+  });
 });

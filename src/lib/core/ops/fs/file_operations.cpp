@@ -11,27 +11,51 @@
 
 namespace tessery {
 
-bool path_exists(const std::string& path, FileSystem& fs) {
+Result<bool> path_exists(const std::string& path, FileSystem& fs) {
   struct stat info {};
-  return fs.stat(path, &info) == 0;
+  int r = fs.stat(path, &info);
+  if (r == 0) return true;
+  if (r == -ENOENT) {
+    r = fs.lstat(path, &info);
+    if (r == 0) return true;
+    if (r == -ENOENT) return false;
+  }
+  return make_error("failed to get metadata of path: " + display_path(path) +
+                    " with error: " + os_error_text(-r));
 }
 
+namespace {
+
+Error read_failure(const std::string& path, const std::string& reason) {
+  return make_error("failed to read file as text at path: " + display_path(path) +
+                    " with error: " + reason);
+}
+
+}  // namespace
+
 Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
-  int fd = fs.open(path, O_RDONLY, 0);
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  // It has no effect on a regular file, the only kind read past fstat.
+  int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return open_failure(path, -fd);
   std::string content;
   struct stat info {};
-  if (fs.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(info.st_size));
+  if (int r = fs.fstat(fd, &info); r < 0) {
+    fs.close(fd);
+    return read_failure(path, os_error_text(-r));
   }
+  if (!S_ISREG(info.st_mode)) {
+    fs.close(fd);
+    return read_failure(path, S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : "not a regular file");
+  }
+  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = fs.read(fd, buffer, sizeof buffer);
     if (n == -EINTR) continue;
     if (n < 0) {
       fs.close(fd);
-      return make_error("failed to read file as text at path: " + display_path(path) +
-                        " with error: " + os_error_text(static_cast<int>(-n)));
+      return read_failure(path, os_error_text(static_cast<int>(-n)));
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
