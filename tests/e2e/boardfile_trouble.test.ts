@@ -1,11 +1,18 @@
 // The board file when something around the program goes wrong: a file that cannot be read at
 // start, a file far deeper than the board allows, a full disk; and text fields that keep
 // right-to-left text and narrow windows readable.
-import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, rmdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { CAN_RUN, FileWatch, TESSERY_BINARY, TesseryRun, UserFolders } from "./support/tessery";
+import {
+  CAN_MOUNT,
+  CAN_RUN,
+  FileWatch,
+  TesseryRun,
+  UserFolders,
+  fillTitle,
+  fullDiskLauncher,
+} from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const TITLE = 'input[aria-label="App title"]';
@@ -44,17 +51,6 @@ function nestedGroupsText(depth: number): string {
   return `{"appTitle":"Deep","items":${items},"theme":"light","rowScale":1,"dropShadowsEnabled":false}`;
 }
 
-function hasProgram(name: string): boolean {
-  try {
-    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-const IS_ROOT = process.getuid?.() === 0;
-const CAN_MOUNT = IS_ROOT && hasProgram("unshare") && hasProgram("mount");
 if (CAN_RUN && !CAN_MOUNT) {
   console.warn("the full-disk case needs root, unshare and mount to mount a tmpfs: skipped");
 }
@@ -145,24 +141,9 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
     "on a full disk keeps the window open once on a close with an unsaved edit, and closes on the second",
     async () => {
       const folders = new UserFolders();
-      const seed = join(folders.root, "seed.json");
-      writeFileSync(seed, boardText("Full", [fullRow("r1", "Row", "text")]));
-      // The program runs in a mount namespace of its own, over a small tmpfs at its data folder
-      // that is filled before it starts; the tmpfs goes with the namespace.
-      const launcher = join(folders.root, "tessery-on-a-full-disk");
-      const quote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
-      const data = join(folders.root, "data");
-      const inside = [
-        `mount -t tmpfs -o size=64k tmpfs ${quote(data)}`,
-        `mkdir -p ${quote(folders.appLocalData)}`,
-        `cp ${quote(seed)} ${quote(folders.boardFile)}`,
-        `dd if=/dev/zero of=${quote(join(data, "filler"))} bs=4096 2>/dev/null || true`,
-        `exec ${quote(TESSERY_BINARY)} "$@"`,
-      ].join(" && ");
-      writeFileSync(
-        launcher,
-        `#!/bin/sh\nexec unshare -m --propagation private sh -c ${quote(inside)} tessery "$@"\n`,
-        { mode: 0o755 },
+      const { launcher } = fullDiskLauncher(
+        folders,
+        boardText("Full", [fullRow("r1", "Row", "text")]),
       );
       const program = await start(folders, { launcher });
       const { session } = program;
@@ -171,13 +152,7 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
 
       await (await session.find('button[title="Edit rows"]')).click();
       // More than the freed pages of the board file can take.
-      await session.execute(
-        "const field = document.querySelector(arguments[0]);" +
-          "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')" +
-          ".set.call(field, 'Full ' + 'x'.repeat(20000));" +
-          "field.dispatchEvent(new Event('input', { bubbles: true }));",
-        TITLE,
-      );
+      await fillTitle(session, "Full " + "x".repeat(20000));
       await waitFor("the notice", async () =>
         /Changes are not being saved: the board file could not be written/.test(
           await session.execute<string>(NOTICE),
