@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
-import { webProcessOf } from "./support/desktop";
+import { clickInWindow, webProcessOf } from "./support/desktop";
 import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 import { group, titledRow } from "../../page/src/test/boards";
@@ -118,11 +118,12 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     );
     await (await run.session.find('button[title="Add"]')).click();
     await run.session.find('button[aria-label="Add row with title and text"]');
-    // Clicked from a timer, so that the driver does not wait for the page to finish its work.
-    await run.session.execute(
-      "setTimeout(() => document.querySelector(" +
-        "'button[aria-label=\"Add row with title and text\"]').click(), 0);",
+    const middle = await run.session.execute<{ x: number; y: number }>(
+      "const box = document.querySelector('button[aria-label=\"Add row with title and text\"]')" +
+        ".getBoundingClientRect(); return { x: box.x + box.width / 2, y: box.y + box.height / 2 };",
     );
+    // A click of the hand, which the driver does not wait on while the page works.
+    await clickInWindow(await run.windowId(), middle.x, middle.y);
     await sleep(after);
     if (end === "SIGTERM") process.kill(run.pid, "SIGTERM");
     else await run.requestClose();
@@ -158,8 +159,9 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     expect(await run.exitCode()).toBe(0);
   });
 
-  // Each new web process is given a moment to start (one killed before it has told the engine its
-  // process id makes the engine's launcher give up the program, a fatal failure of its own). Once
+  // Each new web process is given a moment to start, long enough on a busy machine (one killed
+  // before it has told the engine its process id makes the engine's launcher give up the program,
+  // a fatal failure of its own). Once
   // no new one has come for a few seconds, the program has given the page up.
   it("stops loading a page whose web process keeps dying, and still closes with 0", async () => {
     const run = await start();
@@ -170,7 +172,7 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
       const web = webProcessOf(run.pid);
       if (web !== undefined && !killed.has(web)) {
         killed.add(web);
-        await sleep(500);
+        await sleep(1_500);
         process.kill(web, "SIGKILL");
         lastKill = Date.now();
       }

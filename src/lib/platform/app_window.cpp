@@ -72,16 +72,13 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     // that answers keeps the window for as long as its save takes.
     hooks->close_unanswered = true;
     std::weak_ptr<GtkHostWindow> window = hooks->window;
-    expect_page_answer(view, {.on_answer =
-                                  [window] {
-                                    if (WindowHooks* answered = hooks_of(window))
-                                      answered->close_unanswered = false;
-                                  },
-                              .on_silence =
-                                  [window] {
-                                    if (auto held = window.lock(); held && !held->is_destroyed())
-                                      held->destroy();
-                                  }});
+    auto answered = [window] {
+      if (WindowHooks* open = hooks_of(window)) open->close_unanswered = false;
+    };
+    auto hangs = [window] {
+      if (auto held = window.lock(); held && !held->is_destroyed()) held->destroy();
+    };
+    expect_page_answer(view, {.on_answer = answered, .on_silence = hangs});
     return TRUE;
   });
 }
