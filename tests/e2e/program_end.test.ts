@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
 import { clickInWindow, webProcessOf } from "./support/desktop";
-import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import { CAN_RUN, FileWatch, TesseryRun, UserFolders, fillTitle } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 import { group, titledRow } from "../../page/src/test/boards";
 import type { BoardItem } from "../../page/src/model";
@@ -93,6 +93,33 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     await run.waitForExit(8_000);
     expect(Date.now() - asked).toBeLessThan(8_000);
     expect(await run.exitCode()).toBe(0);
+  });
+
+  // An edit, and then a script that keeps the page at work for six seconds, longer than both the
+  // deadline of a page that does not answer and the bound after a signal; the close comes while it
+  // runs. The page saves once it is free.
+  it.each([
+    { end: "a close request", send: (run: TesseryRun) => run.requestClose() },
+    {
+      end: "SIGTERM",
+      send: async (run: TesseryRun) => {
+        process.kill(run.pid, "SIGTERM");
+      },
+    },
+  ])("waits out a page at work when $end comes, and keeps its edit", async ({ send }) => {
+    const folders = new UserFolders();
+    const run = await start(folders);
+    await (await run.session.find('button[title="Edit rows"]')).click();
+    await fillTitle(
+      run.session,
+      "Busy",
+      "setTimeout(() => { const end = performance.now() + 6000; while (performance.now() < end); });",
+    );
+    const asked = Date.now();
+    await send(run);
+    expect(await run.exitCode(30_000)).toBe(0);
+    expect(Date.now() - asked).toBeGreaterThan(5_000);
+    expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toBe("Busy");
   });
 
   // The page is busy drawing the added row when the close comes, and answers only once it is done;

@@ -156,13 +156,17 @@ export function fullDiskLauncher(
   return { launcher, filler };
 }
 
-/** Sets the board's title to `text` at once, as one input of the field (edit mode on). */
-export async function fillTitle(session: Session, text: string): Promise<void> {
+/**
+ * Sets the board's title to `text` at once, as one input of the field (edit mode on), and then
+ * runs the script `then` in the same turn of the page, before anything else can come between.
+ */
+export async function fillTitle(session: Session, text: string, then = ""): Promise<void> {
   await session.execute(
     "const field = document.querySelector('input[aria-label=\"App title\"]');" +
       "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')" +
       ".set.call(field, arguments[0]);" +
-      "field.dispatchEvent(new Event('input', { bubbles: true }));",
+      "field.dispatchEvent(new Event('input', { bubbles: true }));" +
+      then,
     text,
   );
 }
