@@ -251,7 +251,7 @@ async function slowWriteLibrary(): Promise<string> {
   return output;
 }
 
-describe.skipIf(!CAN_RUN)("a held close request", () => {
+describe.skipIf(!CAN_RUN)("a close request the page keeps open", () => {
   it("is not cut short while the page answers and its save waits on the host", async () => {
     const folders = new SlowWriteFolders(await slowWriteLibrary());
     const file = new FileWatch(folders.boardFile);
