@@ -64,9 +64,8 @@ void await_page_answer(std::function<void(Settle)> ask, PageAnswerHandlers handl
   auto now = WorkWatch::Clock::now();
   auto probe = std::make_shared<Probe>(
       Probe{std::move(handlers), limits, WorkWatch(std::move(read), now), now});
-  auto poll = std::max<std::chrono::milliseconds>(limits.poll(), std::chrono::milliseconds{1});
-  probe->poll = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(poll.count()), on_poll,
-                                   new ProbeRef(probe),
+  probe->poll = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(limits.poll().count()),
+                                   on_poll, new ProbeRef(probe),
                                    [](gpointer data) { delete static_cast<ProbeRef*>(data); });
   ask([probe](PageReply reply) { settle(probe, reply); });
 }

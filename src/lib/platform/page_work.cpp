@@ -135,9 +135,8 @@ void after_pages_rest(std::chrono::milliseconds bound, std::function<void()> don
                       PageLimits limits, WorkWatch::Reading read) {
   auto now = WorkWatch::Clock::now();
   auto* rest = new Rest{WorkWatch(std::move(read), now), now, bound, limits, std::move(done)};
-  auto poll = std::max<std::chrono::milliseconds>(limits.poll(), std::chrono::milliseconds{1});
-  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(poll.count()), on_rest_poll, rest,
-                     [](gpointer data) { delete static_cast<Rest*>(data); });
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(limits.poll().count()), on_rest_poll,
+                     rest, [](gpointer data) { delete static_cast<Rest*>(data); });
 }
 
 }  // namespace tessery::platform

@@ -4,6 +4,7 @@
 // uses the processor is stopped or blocked, and will not answer at all.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -19,7 +20,9 @@ struct PageLimits {
   std::chrono::milliseconds working{30000};
 
   // How often the work is looked at.
-  std::chrono::milliseconds poll() const { return silence / 4; }
+  std::chrono::milliseconds poll() const {
+    return std::max(silence / 4, std::chrono::milliseconds{1});
+  }
 };
 
 // The processor time used so far by the main threads of this program's web
