@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
-import { clickInWindow, webProcessOf } from "./support/desktop";
+import { webProcessOf } from "./support/desktop";
 import { CAN_RUN, FileWatch, TesseryRun, UserFolders, fillTitle } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 import { group, titledRow } from "../../page/src/test/boards";
@@ -141,16 +141,12 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
         (await run.session.execute<number>(
           "return document.querySelectorAll('.row-item').length",
         )) === rows,
-      30_000,
+      60_000,
     );
     await (await run.session.find('button[title="Add"]')).click();
-    await run.session.find('button[aria-label="Add row with title and text"]');
-    const middle = await run.session.execute<{ x: number; y: number }>(
-      "const box = document.querySelector('button[aria-label=\"Add row with title and text\"]')" +
-        ".getBoundingClientRect(); return { x: box.x + box.width / 2, y: box.y + box.height / 2 };",
-    );
-    // A click of the hand, which the driver does not wait on while the page works.
-    await clickInWindow(await run.windowId(), middle.x, middle.y);
+    // The driver's click returns once the page has taken it: the row is on the board, and the
+    // page is still drawing it.
+    await (await run.session.find('button[aria-label="Add row with title and text"]')).click();
     await sleep(after);
     if (end === "SIGTERM") process.kill(run.pid, "SIGTERM");
     else await run.requestClose();

@@ -82,20 +82,6 @@ export async function dropOnto(window: string, uris: string[]): Promise<void> {
   }
 }
 
-/**
- * Clicks with the pointer through XTest at the point (`x`, `y`) of `window`, and returns once the
- * click is sent, without waiting for the page to handle it. The click reaches the page before
- * anything sent to the window after it, a close request included.
- */
-export async function clickInWindow(window: string, x: number, y: number): Promise<void> {
-  const origin = await geometry(window);
-  await run(
-    "xdotool",
-    ["mousemove", String(Math.round(origin.x + x)), String(Math.round(origin.y + y)), "click", "1"],
-    { timeout: 5000 },
-  );
-}
-
 /** The browser engine's web process below the program's process. */
 export function webProcessOf(pid: number): number | undefined {
   const queue = children(pid);
