@@ -18,14 +18,16 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import {
   CAN_MOUNT,
+  CAN_RUN,
   IS_ROOT,
-  fillerOf,
+  TESSERY_BINARY,
+  TesseryRun,
+  UserFolders,
+  fillTitle,
   fullDiskLauncher,
   hasProgram,
-  quote,
-  typeTitleTooLongForTheDisk,
-} from "./support/launchers";
-import { CAN_RUN, TESSERY_BINARY, TesseryRun, UserFolders } from "./support/tessery";
+  shellQuote as quote,
+} from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const TITLE = 'input[aria-label="App title"]';
@@ -246,15 +248,13 @@ describe.skipIf(!CAN_RUN)("the board file read late or changed under the program
     "a write that failed on a full disk is tried again once space is freed, with no further edit",
     async () => {
       const folders = new UserFolders();
-      const seed = join(folders.root, "seed.json");
-      writeFileSync(seed, boardText("Full"));
-      const launcher = fullDiskLauncher(folders, seed);
-      const filler = fillerOf(folders);
+      const { launcher, filler } = fullDiskLauncher(folders, boardText("Full"));
       const program = await start(folders, launcher);
       const { session } = program;
       await waitFor("the board", async () => (await title(program)) === "Full");
       await (await session.find('button[title="Edit rows"]')).click();
-      await typeTitleTooLongForTheDisk(session, TITLE);
+      // More than the freed pages of the board file can take.
+      await fillTitle(session, "Full " + "x".repeat(20000));
       await waitFor("the notice", async () => /could not be written/.test(await notice(program)));
 
       // The disk is the program's own mount: free it from inside its namespace.

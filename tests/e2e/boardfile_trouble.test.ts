@@ -4,8 +4,15 @@ import { mkdirSync, readFileSync, readdirSync, rmdirSync, writeFileSync } from "
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { boardText, fullRow } from "./support/board";
-import { CAN_MOUNT, fullDiskLauncher, typeTitleTooLongForTheDisk } from "./support/launchers";
-import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import {
+  CAN_MOUNT,
+  CAN_RUN,
+  FileWatch,
+  TesseryRun,
+  UserFolders,
+  fillTitle,
+  fullDiskLauncher,
+} from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const TITLE = 'input[aria-label="App title"]';
@@ -122,16 +129,18 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
     "on a full disk keeps the window open once on a close with an unsaved edit, and closes on the second",
     async () => {
       const folders = new UserFolders();
-      const seed = join(folders.root, "seed.json");
-      writeFileSync(seed, boardText("Full", [fullRow("r1", "Row", "text")]));
-      const launcher = fullDiskLauncher(folders, seed);
+      const { launcher } = fullDiskLauncher(
+        folders,
+        boardText("Full", [fullRow("r1", "Row", "text")]),
+      );
       const program = await start(folders, { launcher });
       const { session } = program;
       const title = await session.find(TITLE);
       await waitFor("the board", async () => (await title.property("value")) === "Full");
 
       await (await session.find('button[title="Edit rows"]')).click();
-      await typeTitleTooLongForTheDisk(session, TITLE);
+      // More than the freed pages of the board file can take.
+      await fillTitle(session, "Full " + "x".repeat(20000));
       await waitFor("the notice", async () =>
         /Changes are not being saved: the board file could not be written/.test(
           await session.execute<string>(NOTICE),

@@ -43,7 +43,7 @@ class AppShellEvents final : public ShellEvents {
   }
 
   bool keep_open_on_close(const std::string& label) override {
-    return close_is_held_open(*state_->listeners(), label);
+    return close_is_prevented(*state_->listeners(), label);
   }
 
   void close_requested(const std::string& label) override {

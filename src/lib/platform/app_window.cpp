@@ -35,14 +35,25 @@ struct WindowHooks {
   ReloadBudget reloads{kReloadLimit, kReloadWindow};
   int width = -1, height = -1, x = 0, y = 0;
   bool position_known = false;
-  // A page listener held a close request open; the page has not destroyed
-  // the window yet.
-  bool close_held = false;
+  // A page listener kept the window open on a close request and the page
+  // has not answered since. Until it answers, a page that can no longer
+  // answer (it hangs, its web process ends, a new document replaces it)
+  // does not keep the window; once it has answered, the close is the
+  // page's, and a later end of its web process only loads it again.
+  bool close_unanswered = false;
   ForeignDrops drops;
 };
 
 void emit(WindowHooks* hooks, WindowEvent::Kind kind, nlohmann::json payload = nullptr) {
   hooks->events->window_event(WindowEvent{hooks->window->label(), kind, std::move(payload)});
+}
+
+// The hooks of a window that has not been destroyed, or null.
+WindowHooks* hooks_of(const std::weak_ptr<GtkHostWindow>& window) {
+  auto shown = window.lock();
+  if (!shown || shown->is_destroyed()) return nullptr;
+  return static_cast<WindowHooks*>(
+      g_object_get_data(G_OBJECT(shown->gtk_window()), "tessery-window-hooks"));
 }
 
 // Every handler below is called from the toolkit's C code, which an
@@ -52,22 +63,24 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return at_callback_boundary("the window's close request", [&]() -> gboolean {
     auto* hooks = static_cast<WindowHooks*>(data);
     const std::string label = hooks->window->label();
-    // A page that cannot answer (its web process hangs) must not hold the
-    // window: it would never destroy it.
     WebKitWebView* view = hooks->window->view();
-    bool can_answer = view && webkit_web_view_get_is_web_process_responsive(view);
-    bool keep_open = can_answer && hooks->events->keep_open_on_close(label);
+    bool keep_open = view && hooks->events->keep_open_on_close(label);
     hooks->events->close_requested(label);
-    hooks->close_held = hooks->close_held || keep_open;
-    // Nor can a page that has stopped answering without the engine having
-    // noticed: one that does not answer in time counts as gone. One that
-    // answers keeps the window for as long as its save takes.
-    if (keep_open) {
-      expect_page_answer(view, [window = std::weak_ptr<GtkHostWindow>(hooks->window)] {
-        if (auto held = window.lock(); held && !held->is_destroyed()) held->destroy();
-      });
-    }
-    return keep_open ? TRUE : FALSE;
+    if (!keep_open) return FALSE;
+    // A page that hangs must not keep the window: it would never destroy it.
+    // The engine's own word on that comes late, and it says so of a page
+    // that is only busy as well, so the page is asked for an answer. One
+    // that answers keeps the window for as long as its save takes.
+    hooks->close_unanswered = true;
+    std::weak_ptr<GtkHostWindow> window = hooks->window;
+    auto answered = [window] {
+      if (WindowHooks* open = hooks_of(window)) open->close_unanswered = false;
+    };
+    auto hangs = [window] {
+      if (auto held = window.lock(); held && !held->is_destroyed()) held->destroy();
+    };
+    expect_page_answer(view, {.on_answer = answered, .on_silence = hangs});
+    return TRUE;
   });
 }
 
@@ -160,8 +173,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // is gone or hangs): close the window now rather than never. The view is in
 // the middle of one of its own signals, so the destruction waits for the
 // next turn of the loop.
-bool close_if_held(WindowHooks* hooks) {
-  if (!hooks->close_held || hooks->window->is_destroyed()) return false;
+bool close_if_unanswered(WindowHooks* hooks) {
+  if (!hooks->close_unanswered || hooks->window->is_destroyed()) return false;
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
@@ -182,7 +195,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   at_callback_boundary("a page load", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
     hooks->events->document_committed(hooks->window->label());
-    close_if_held(hooks);
+    close_if_unanswered(hooks);
   });
 }
 
@@ -204,16 +217,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   at_callback_boundary("the end of the page's web process", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
     hooks->events->web_process_gone(hooks->window->label());
-    if (close_if_held(hooks) || hooks->window->is_destroyed()) return;
+    if (close_if_unanswered(hooks) || hooks->window->is_destroyed()) return;
     if (!hooks->reloads.take(ReloadBudget::Clock::now())) return show_page_lost(hooks);
     webkit_web_view_load_uri(view, hooks->page.c_str());
-  });
-}
-
-void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-  at_callback_boundary("a hanging page", [&] {
-    if (!webkit_web_view_get_is_web_process_responsive(view))
-      close_if_held(static_cast<WindowHooks*>(data));
   });
 }
 
@@ -329,8 +335,6 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), hooks);
-  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
-                   hooks);
   g_signal_connect(webkit_web_view_get_user_content_manager(view), "script-message-received::ipc",
                    G_CALLBACK(on_script_message), hooks);
   if (automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), hooks);

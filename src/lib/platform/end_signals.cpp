@@ -10,6 +10,7 @@
 #include "core/callback_boundary.h"
 #include "core/exit_status.h"
 #include "platform/event_loop.h"
+#include "platform/page_work.h"
 
 namespace tessery::platform {
 namespace {
@@ -55,13 +56,8 @@ gboolean on_end_signal(gpointer data) {
     if (ending->closing) return end_now();
     ending->closing = true;
     if (ending->request_close() == 0) return end_now();
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(ending->bound.count()),
-        [](gpointer) -> gboolean {
-          at_callback_boundary("the end after a signal", [] { end_now(); });
-          return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
+    // A page still working on its save keeps the program past the bound.
+    after_pages_rest(ending->bound, [] { end_now(); });
   });
   // The signal stays taken: a second one ends the program at once.
   return G_SOURCE_CONTINUE;
