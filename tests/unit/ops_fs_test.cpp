@@ -8,7 +8,7 @@
 #include <map>
 
 #include "core/ops/fs/fs_group.h"
-#include "core/os/forwarding_file_system.h"
+#include "forwarding_file_system.h"
 #include "ops_command_harness.h"
 
 namespace tessery {
