@@ -19,6 +19,7 @@
 #include "platform/gtk_main_thread.h"
 #include "platform/launcher_gio.h"
 #include "platform/missing_runtime_dialog.h"
+#include "platform/process_start.h"
 #include "platform/runtime_check.h"
 #include "platform/unanswered_run_dialog.h"
 
@@ -78,6 +79,7 @@ gboolean on_loop_started(gpointer data) {
 }  // namespace
 
 void run(int argc, char** argv) {
+  platform::prepare_process();
   platform::end_on_fatal_messages();
   AppServices services;
   services.main_thread = std::make_shared<platform::GtkMainThread>();
@@ -100,7 +102,9 @@ void run(int argc, char** argv) {
   // running window and ends here, before it makes a window of its own.
   platform::BoardClaim claim = platform::claim_board(
       state->context().config.identifier, [state](const std::string& startup_id) {
+        if (state->closing()) return false;
         platform::raise_windows(state->windows(), startup_id);
+        return true;
       });
   if (claim != platform::BoardClaim::kOwned) {
     // Started from the desktop's launcher, the user sees no standard error.

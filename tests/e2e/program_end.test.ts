@@ -1,14 +1,14 @@
 // How the program ends when something around it goes wrong: a signal from the desktop, a page that
 // hangs, a web process that keeps dying. The driver's session ends with the web process, so the
 // outcome is judged from outside: the process, its exit code, its window and the board file.
-import { execFile } from "node:child_process";
+import { type ChildProcess, execFile, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
 import { webProcessOf } from "./support/desktop";
-import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import { CAN_RUN, FileWatch, TESSERY_BINARY, TesseryRun, UserFolders } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const execute = promisify(execFile);
@@ -45,15 +45,49 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     process.kill(web!, "SIGSTOP");
   }
 
-  it.each(["SIGTERM", "SIGINT", "SIGHUP"] as const)(
-    "takes %s as a close request: the edit of a moment ago is saved and the exit code is 0",
-    async (signal) => {
+  const signalsTogether: Array<{ what: string; send: (pid: number) => Promise<void> }> = [
+    ...(["SIGTERM", "SIGINT", "SIGHUP"] as const).map((signal) => ({
+      what: signal,
+      send: async (pid: number) => void process.kill(pid, signal),
+    })),
+    {
+      what: "SIGTERM with SIGHUP",
+      send: async (pid) => {
+        process.kill(pid, "SIGTERM");
+        process.kill(pid, "SIGHUP");
+      },
+    },
+    {
+      what: "a burst of twenty SIGTERMs",
+      send: async (pid) => {
+        for (let i = 0; i < 20; i++) process.kill(pid, "SIGTERM");
+      },
+    },
+    {
+      what: "a second SIGTERM 5 ms after the first",
+      send: async (pid) => {
+        process.kill(pid, "SIGTERM");
+        await sleep(5);
+        process.kill(pid, "SIGTERM");
+      },
+    },
+    {
+      // As Ctrl+C in a terminal: the engine's processes get it too.
+      what: "SIGINT to the process group",
+      send: async (pid) => void process.kill(-pid, "SIGINT"),
+    },
+  ];
+  it.each(signalsTogether)(
+    "takes $what as one close request: the edit of a moment ago is saved and the exit code is 0",
+    async ({ send }) => {
       const folders = new UserFolders();
-      const run = await start(folders);
+      program = await TesseryRun.start(folders, { recordExit: true, ownProcessGroup: true });
+      const run = program;
+      await run.waitForReady();
       await (await run.session.find('button[title="Edit rows"]')).click();
       await (await run.session.find(TITLE)).type("Q");
       await sleep(100);
-      process.kill(run.pid, signal);
+      await send(run.pid);
       expect(await run.exitCode(10_000)).toBe(0);
       expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
     },
@@ -93,11 +127,12 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     expect(await run.exitCode()).toBe(0);
   });
 
-  it("a second signal ends it at once while a hung page keeps the window", async () => {
+  it("a second signal a while after the first ends it at once while a hung page keeps the window", async () => {
     const run = await start();
     await stopWebProcess(run);
     process.kill(run.pid, "SIGTERM");
-    await sleep(200);
+    await sleep(3_000);
+    expect(run.running).toBe(true);
     const again = Date.now();
     process.kill(run.pid, "SIGTERM");
     await run.waitForExit(8_000);
@@ -187,6 +222,81 @@ describe.skipIf(!CAN_RUN)("a held close request", () => {
       expect(await run.exitCode(10_000)).toBe(0);
       expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
     } finally {
+      file.stop();
+      await run.stop();
+    }
+  });
+});
+
+/** The shown windows titled "Tessery" of process `pid`. */
+async function windowsOf(pid: number): Promise<string[]> {
+  try {
+    const { stdout } = await execute(
+      "xdotool",
+      ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Tessery$"],
+      { timeout: 5000 },
+    );
+    return stdout.trim().split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+describe.skipIf(!CAN_RUN)("a second start while the first closes", () => {
+  it.each([
+    { what: "opens the board once the first has ended", signalled: false },
+    { what: "ends with 0 on SIGTERM while it waits", signalled: true },
+  ])("$what", async ({ signalled }) => {
+    const folders = new SlowWriteFolders(await slowWriteLibrary());
+    const file = new FileWatch(folders.boardFile);
+    const run = await TesseryRun.start(folders, { recordExit: true });
+    let second: ChildProcess | undefined;
+    try {
+      await run.waitForReady();
+      await file.waitForWrites(1);
+      writeFileSync(folders.hold, "");
+      await (await run.session.find('button[title="Edit rows"]')).click();
+      await (await run.session.find(TITLE)).type("Q");
+      await run.requestClose();
+      await sleep(500);
+      expect(run.running).toBe(true);
+
+      const env = { ...folders.env() };
+      delete env.LD_PRELOAD;
+      delete env.TESSERY_AUTOMATION;
+      second = spawn(TESSERY_BINARY, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+      let said = "";
+      second.stderr!.on("data", (data: Buffer) => (said += data.toString()));
+      const ended = new Promise<number | null>((resolve) => second!.on("exit", resolve));
+      // It is not told that the closing window was raised, and it does not end.
+      await sleep(1_500);
+      expect(second.exitCode).toBeNull();
+      expect(said).not.toContain("brought to the front");
+
+      if (signalled) {
+        const asked = Date.now();
+        second.kill("SIGTERM");
+        expect(await ended).toBe(0);
+        expect(Date.now() - asked).toBeLessThan(1_000);
+        rmSync(folders.hold);
+        expect(await run.exitCode(10_000)).toBe(0);
+        return;
+      }
+      rmSync(folders.hold);
+      expect(await run.exitCode(10_000)).toBe(0);
+      expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
+      const shown = await waitFor(
+        "the second start's window",
+        async () => ((await windowsOf(second!.pid!)).length > 0 ? true : undefined),
+        30_000,
+        100,
+      );
+      expect(shown).toBe(true);
+      expect(second.exitCode).toBeNull();
+      second.kill("SIGTERM");
+      expect(await ended).toBe(0);
+    } finally {
+      if (second && second.exitCode === null && second.signalCode === null) second.kill("SIGKILL");
       file.stop();
       await run.stop();
     }
