@@ -73,6 +73,7 @@ gboolean on_loop_started(gpointer data) {
     std::fprintf(stderr, "Failed to setup app: %s\n", r.error().message.c_str());
     platform::end_event_loop(101);
   }
+  platform::answer_raise_requests_on_main_loop();
   return G_SOURCE_REMOVE;
 }
 

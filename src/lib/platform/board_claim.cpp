@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/instance/instance_lock.h"
@@ -52,7 +54,48 @@ constexpr char kClosingError[] = "tessery.Error.Closing";
 
 struct RaiseService {
   std::function<bool(const std::string&)> raise;
+  std::string bus_name;
 };
+
+// Until the event loop runs, the main thread answers nothing, and a start on
+// a busy machine can take longer than a caller waits for an answer (which it
+// would take for a hang). So while the run starts, raise requests are
+// answered at once on the bus's own thread, and the raise itself waits on
+// the main loop for the windows.
+std::atomic<bool> g_answering_on_main_loop{false};
+
+GDBusMessage* answer_while_starting(GDBusConnection* connection, GDBusMessage* message,
+                                    gboolean incoming, gpointer data) {
+  auto* service = static_cast<RaiseService*>(data);
+  if (!incoming || g_answering_on_main_loop.load() ||
+      g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
+      g_strcmp0(g_dbus_message_get_member(message), "Raise") != 0 ||
+      g_strcmp0(g_dbus_message_get_path(message), kObjectPath) != 0 ||
+      g_strcmp0(g_dbus_message_get_interface(message), service->bus_name.c_str()) != 0) {
+    return message;
+  }
+  GVariant* body = g_dbus_message_get_body(message);
+  if (!body || !g_variant_is_of_type(body, G_VARIANT_TYPE("(s)"))) return message;
+  const gchar* startup_id = nullptr;
+  g_variant_get(body, "(&s)", &startup_id);
+  auto* raise = new std::pair<RaiseService*, std::string>(service, startup_id);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer pending) -> gboolean {
+        auto* request = static_cast<std::pair<RaiseService*, std::string>*>(pending);
+        request->first->raise(request->second);
+        return G_SOURCE_REMOVE;
+      },
+      raise,
+      [](gpointer pending) {
+        delete static_cast<std::pair<RaiseService*, std::string>*>(pending);
+      });
+  g_autoptr(GDBusMessage) reply = g_dbus_message_new_method_reply(message);
+  g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                 nullptr);
+  g_object_unref(message);
+  return nullptr;
+}
 
 void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
@@ -89,7 +132,7 @@ BusName serve_raise_requests(const std::string& bus_name,
   static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
   // Calls are dispatched on the default main context, which the event loop
   // runs, so none is answered before the windows exist.
-  auto service = std::make_unique<RaiseService>(RaiseService{raise});
+  auto service = std::make_unique<RaiseService>(RaiseService{raise, bus_name});
   guint object = g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[0],
                                                    &vtable, service.get(), nullptr, &error);
   if (object == 0) return BusName::kNotTaken;
@@ -107,6 +150,7 @@ BusName serve_raise_requests(const std::string& bus_name,
                  bus_name.c_str());
     return BusName::kNotTaken;
   }
+  g_dbus_connection_add_filter(connection, answer_while_starting, service.get(), nullptr);
   // The connection, the object and its service stay until the process ends.
   g_steal_pointer(&connection);
   service.release();
@@ -271,6 +315,8 @@ BoardClaim claim_board(const std::string& identifier,
                                        : BoardClaim::kOwnedElsewhere;
   }
 }
+
+void answer_raise_requests_on_main_loop() { g_answering_on_main_loop.store(true); }
 
 void raise_windows(const WindowRegistry& windows, const std::string& startup_id) {
   for (const std::string& label : windows.labels()) {

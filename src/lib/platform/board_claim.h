@@ -43,6 +43,12 @@ enum class BoardClaim {
 BoardClaim claim_board(const std::string& identifier,
                        std::function<bool(const std::string& startup_id)> raise);
 
+// From now on a raise request is answered by the main loop, which then
+// runs: one that does not answer hangs. Before, while the run starts, it is
+// answered at once and the raise waits for the loop. REQUIRES: the main
+// thread, once the windows exist.
+void answer_raise_requests_on_main_loop();
+
 // Brings every window of `windows` to the front and gives it the focus.
 // REQUIRES: the main thread.
 void raise_windows(const WindowRegistry& windows, const std::string& startup_id);
