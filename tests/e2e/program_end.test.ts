@@ -127,16 +127,20 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     expect(await run.exitCode()).toBe(0);
   });
 
-  it("a second signal a while after the first ends it at once while a hung page keeps the window", async () => {
+  it("a second signal a while after the first ends it at once while the page keeps the window", async () => {
     const run = await start();
-    await stopWebProcess(run);
+    // The page answers and saves, but its request to destroy the window never reaches the host.
+    await run.session.execute(`
+      const send = window.fetch;
+      window.fetch = (url, init) =>
+        String(url).includes("destroy") ? new Promise(() => {}) : send(url, init);`);
     process.kill(run.pid, "SIGTERM");
     await sleep(3_000);
     expect(run.running).toBe(true);
     const again = Date.now();
     process.kill(run.pid, "SIGTERM");
     await run.waitForExit(8_000);
-    expect(Date.now() - again).toBeLessThan(1_500);
+    expect(Date.now() - again).toBeLessThan(1_000);
     expect(await run.exitCode()).toBe(0);
   });
 
@@ -168,12 +172,16 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
 /** The user's folders, with the program's writes to its board folder held while a file exists. */
 class SlowWriteFolders extends UserFolders {
   readonly hold = join(this.root, "hold-writes");
-  constructor(readonly preload: string) {
+  constructor(
+    readonly preload: string,
+    readonly busAddress?: string,
+  ) {
     super();
   }
   env(): NodeJS.ProcessEnv {
     return {
       ...super.env(),
+      ...(this.busAddress ? { DBUS_SESSION_BUS_ADDRESS: this.busAddress } : {}),
       LD_PRELOAD: this.preload,
       SLOW_WRITE_HOLD: this.hold,
       SLOW_WRITE_MATCH: this.appLocalData + "/",
@@ -242,12 +250,30 @@ async function windowsOf(pid: number): Promise<string[]> {
   }
 }
 
+/** A session bus of the test's own: the second start learns from it that the first is closing. */
+async function startSessionBus(): Promise<{ address: string; stop: () => void }> {
+  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const address = await new Promise<string>((resolve, reject) => {
+    let text = "";
+    daemon.stdout!.on("data", (data: Buffer) => {
+      text += data.toString();
+      if (text.includes("\n")) resolve(text.split("\n")[0]);
+    });
+    daemon.on("error", reject);
+    daemon.on("exit", () => reject(new Error("the session bus did not start")));
+  });
+  return { address, stop: () => void daemon.kill() };
+}
+
 describe.skipIf(!CAN_RUN)("a second start while the first closes", () => {
   it.each([
     { what: "opens the board once the first has ended", signalled: false },
     { what: "ends with 0 on SIGTERM while it waits", signalled: true },
   ])("$what", async ({ signalled }) => {
-    const folders = new SlowWriteFolders(await slowWriteLibrary());
+    const bus = await startSessionBus();
+    const folders = new SlowWriteFolders(await slowWriteLibrary(), bus.address);
     const file = new FileWatch(folders.boardFile);
     const run = await TesseryRun.start(folders, { recordExit: true });
     let second: ChildProcess | undefined;
@@ -267,10 +293,11 @@ describe.skipIf(!CAN_RUN)("a second start while the first closes", () => {
       second = spawn(TESSERY_BINARY, [], { env, stdio: ["ignore", "ignore", "pipe"] });
       let said = "";
       second.stderr!.on("data", (data: Buffer) => (said += data.toString()));
+      const shownSaid = () => `the second start said: ${said}`;
       const ended = new Promise<number | null>((resolve) => second!.on("exit", resolve));
       // It is not told that the closing window was raised, and it does not end.
       await sleep(1_500);
-      expect(second.exitCode).toBeNull();
+      expect(second.exitCode, shownSaid()).toBeNull();
       expect(said).not.toContain("brought to the front");
 
       if (signalled) {
@@ -299,6 +326,7 @@ describe.skipIf(!CAN_RUN)("a second start while the first closes", () => {
       if (second && second.exitCode === null && second.signalCode === null) second.kill("SIGKILL");
       file.stop();
       await run.stop();
+      bus.stop();
     }
   });
 });
