@@ -80,7 +80,7 @@ gboolean on_loop_started(gpointer data) {
 }  // namespace
 
 void run(int argc, char** argv) {
-  platform::prepare_process();
+  if (auto prepared = platform::prepare_process(); !prepared) fail(prepared.error().message);
   platform::end_on_fatal_messages();
   AppServices services;
   services.main_thread = std::make_shared<platform::GtkMainThread>();

@@ -161,6 +161,36 @@ no_session_bus() {
   fail "left running: $left"
 }
 
+# Limits too low for the web engine end the start with one line and 101; a
+# soft limit that the hard one lets rise is raised, and the window shows.
+low_resource_limits() {
+  unset DBUS_SESSION_BUS_ADDRESS
+  local limits expected run
+  while IFS='|' read -r limits expected; do
+    (ulimit $limits && exec "$tessery") > "$work/limits.log" 2>&1 &
+    run=$!
+    pids+=("$run")
+    if [ "$expected" = window ]; then
+      window_of "$run" 60 > /dev/null || fail "no window under ulimit $limits: $(cat "$work/limits.log")"
+      kill -TERM "$run"
+      wait_for_exit "$run" 15 || fail "SIGTERM did not end the run under ulimit $limits"
+      [ "$exit_code" = 0 ] || fail "exit code $exit_code under ulimit $limits"
+    else
+      wait_for_exit "$run" 30 || fail "the start under ulimit $limits did not end"
+      [ "$exit_code" = 101 ] || fail "exit code $exit_code under ulimit $limits, expected 101"
+      [ "$(wc -l < "$work/limits.log")" = 1 ] || fail "not one line: $(cat "$work/limits.log")"
+      grep -q "^Tessery cannot start: .*$expected" "$work/limits.log" ||
+        fail "no reason under ulimit $limits: $(cat "$work/limits.log")"
+    fi
+  done << 'LIMITS'
+-n 20|ulimit -n
+-v 1048576|ulimit -v
+-v 4194304|ulimit -v
+-Sn 20|window
+-Sv 4194304|window
+LIMITS
+}
+
 case "$case_name" in
   two-starts-together) starts_together 2 bus ;;
   five-starts-together) starts_together 5 bus ;;
@@ -171,6 +201,7 @@ case "$case_name" in
   closed-standard-error) closed_standard_streams error ;;
   signal-to-second-start-dialog) signal_to_dialog ;;
   no-session-bus) no_session_bus ;;
+  low-resource-limits) low_resource_limits ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "ok: $case_name"

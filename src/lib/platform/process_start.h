@@ -2,6 +2,8 @@
 // toolkit, no file of its own yet.
 #pragma once
 
+#include "core/result.h"
+
 namespace tessery::platform {
 
 // Before any library of the process runs its own initialisation (and
@@ -15,8 +17,11 @@ namespace tessery::platform {
 // happens by itself wherever this file is linked in.
 //
 // Then, called first in the run: without a session bus, keeps anything from
-// starting one (`keep_from_starting_a_session_bus`). REQUIRES: the main
-// thread, before the run starts threads of its own.
-void prepare_process();
+// starting one (`keep_from_starting_a_session_bus`), and raises the soft
+// limits on open files and address space where the hard limits allow. Fails,
+// with the one line to write on standard error, when what is left is too
+// little for the web engine, which would abort the process without a word.
+// REQUIRES: the main thread, before the run starts threads of its own.
+Result<void> prepare_process();
 
 }  // namespace tessery::platform
