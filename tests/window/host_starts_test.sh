@@ -129,6 +129,45 @@ signal_to_dialog() {
   [ "$exit_code" = 0 ] || fail "exit code $exit_code of the second start, expected 0"
 }
 
+# A signal in the first moment of a start, and a second start whose standard
+# error is a pipe that nobody reads: each ends by its own hand with 0.
+ends_by_its_own_hand() {
+  start_session_bus
+  local delay
+  local binary blocked
+  binary=$(readlink -f "$tessery")
+  for delay in 0 0.05 0.3; do
+    start_on_board early
+    # From the program's first own step on, which blocks SIGTERM (before it,
+    # the shell's fork and the loading of the libraries are not the program's).
+    local deadline=$((SECONDS + 30))
+    while :; do
+      [ $SECONDS -lt $deadline ] || fail "the start never holds SIGTERM"
+      blocked=$(awk '/^SigBlk:/ {print $2}' "/proc/$started_pid/status" 2> /dev/null || true)
+      [ "$(readlink "/proc/$started_pid/exe" 2> /dev/null)" = "$binary" ] &&
+        [ -n "$blocked" ] && (((0x$blocked >> 14) & 1)) && break
+      kill -0 "$started_pid" 2> /dev/null || fail "the start ended by itself"
+      sleep 0.001
+    done
+    sleep "$delay"
+    kill -TERM "$started_pid"
+    wait_for_exit "$started_pid" 30 || fail "SIGTERM $delay s after the start did not end it"
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code after SIGTERM $delay s after the start"
+  done
+  start_on_board one
+  local first=$started_pid
+  window_of "$first" 60 > /dev/null || fail "no window of the first start"
+  mkfifo "$work/unread"
+  # The reader opens the pipe and goes before anything is written.
+  (exec 3< "$work/unread"; sleep 0.2) &
+  (exec env XDG_DATA_HOME="$work/one/data" XDG_CACHE_HOME="$work/one/cache" "$tessery" 2> "$work/unread") &
+  local second=$!
+  pids+=("$second")
+  wait_for_exit "$second" 30 || fail "the second start did not end"
+  [ "$exit_code" = 0 ] || fail "exit code $exit_code of a second start writing to a pipe without a reader"
+  kill -0 "$first" || fail "the first start ended"
+}
+
 # Processes that carry this test's runtime folder in their environment: what
 # the run started and left behind.
 left_behind() {
@@ -202,6 +241,7 @@ case "$case_name" in
   signal-to-second-start-dialog) signal_to_dialog ;;
   no-session-bus) no_session_bus ;;
   low-resource-limits) low_resource_limits ;;
+  ends-by-its-own-hand) ends_by_its_own_hand ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "ok: $case_name"

@@ -24,7 +24,7 @@ endforeach()
 foreach(case IN ITEMS two-starts-together five-starts-together two-starts-together-without-bus
                      five-starts-together-without-bus start-held-between-guards
                      closed-standard-streams closed-standard-error signal-to-second-start-dialog
-                     no-session-bus low-resource-limits)
+                     no-session-bus low-resource-limits ends-by-its-own-hand)
   add_test(NAME host_starts.${case}
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_starts_test.sh ${case} $<TARGET_FILE:tessery>
                    $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
