@@ -14,6 +14,7 @@ foreach(case IN ITEMS window window-with-arguments missing-runtime missing-runti
 endforeach()
 foreach(case IN ITEMS one-window-per-board-as-user-root-folder one-window-per-board-as-user-root-lock
                      one-window-per-board-as-user-bus-only one-window-per-board-read-only
+                     one-window-per-board-read-only-bind-mount
                      second-start-unanswered web-process-killed-at-start)
   add_test(NAME host_ending.${case}
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_ending_test.sh ${case} $<TARGET_FILE:tessery>
