@@ -131,11 +131,13 @@ BusName serve_raise_requests(const std::string& bus_name,
   if (!node) return BusName::kNotTaken;
   static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
   // Calls are dispatched on the default main context, which the event loop
-  // runs, so none is answered before the windows exist.
+  // runs once the windows exist; until then `answer_while_starting` answers.
   auto service = std::make_unique<RaiseService>(RaiseService{raise, bus_name});
   guint object = g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[0],
                                                    &vtable, service.get(), nullptr, &error);
   if (object == 0) return BusName::kNotTaken;
+  guint filter =
+      g_dbus_connection_add_filter(connection, answer_while_starting, service.get(), nullptr);
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", bus_name.c_str(), kNameFlagDoNotQueue),
@@ -144,13 +146,13 @@ BusName serve_raise_requests(const std::string& bus_name,
   if (reply) g_variant_get(reply, "(u)", &outcome);
   if (outcome != kNamePrimaryOwner) {
     // Nothing may call into the service once it is gone.
+    g_dbus_connection_remove_filter(connection, filter);
     g_dbus_connection_unregister_object(connection, object);
     if (outcome == kNameExists) return BusName::kOwnedElsewhere;
     std::fprintf(stderr, "cannot take the bus name %s: a later start cannot raise this window\n",
                  bus_name.c_str());
     return BusName::kNotTaken;
   }
-  g_dbus_connection_add_filter(connection, answer_while_starting, service.get(), nullptr);
   // The connection, the object and its service stay until the process ends.
   g_steal_pointer(&connection);
   service.release();
