@@ -31,6 +31,8 @@ foreach(case IN ITEMS two-starts-together five-starts-together two-starts-togeth
                    $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
   set_tests_properties(host_starts.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
 endforeach()
+# AddressSanitizer reserves more address space than the limits that the case sets.
+set_tests_properties(host_starts.low-resource-limits PROPERTIES LABELS "window;no-sanitizer")
 
 include(${CMAKE_CURRENT_LIST_DIR}/bridge_tests.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ops_tests.cmake OPTIONAL)
