@@ -20,6 +20,7 @@
 #include "platform/gtk_main_thread.h"
 #include "platform/launcher_gio.h"
 #include "platform/missing_runtime_dialog.h"
+#include "platform/process_start.h"
 #include "platform/runtime_check.h"
 #include "platform/unanswered_run_dialog.h"
 
@@ -73,12 +74,14 @@ gboolean on_loop_started(gpointer data) {
     std::fprintf(stderr, "Failed to setup app: %s\n", r.error().message.c_str());
     platform::end_event_loop(kExitFailure);
   }
+  platform::answer_raise_requests_on_main_loop();
   return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
 void run(int argc, char** argv) {
+  if (auto prepared = platform::prepare_process(); !prepared) fail(prepared.error().message);
   platform::end_on_fatal_messages();
   AppServices services;
   services.main_thread = std::make_shared<platform::GtkMainThread>();
@@ -101,7 +104,9 @@ void run(int argc, char** argv) {
   // running window and ends here, before it makes a window of its own.
   platform::BoardClaim claim = platform::claim_board(
       state->context().config.identifier, [state](const std::string& startup_id) {
+        if (state->closing()) return false;
         platform::raise_windows(state->windows(), startup_id);
+        return true;
       });
   if (claim != platform::BoardClaim::Owned) {
     // Started from the desktop's launcher, the user sees no standard error.

@@ -1,14 +1,21 @@
 // How the program ends when something around it goes wrong: a signal from the desktop, a page that
 // hangs, a web process that keeps dying. The driver's session ends with the web process, so the
 // outcome is judged from outside: the process, its exit code, its window and the board file.
-import { execFile } from "node:child_process";
+import { type ChildProcess, execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
 import { webProcessOf } from "./support/desktop";
-import { CAN_RUN, FileWatch, TesseryRun, UserFolders, fillTitle } from "./support/tessery";
+import {
+  CAN_RUN,
+  FileWatch,
+  TESSERY_BINARY,
+  TesseryRun,
+  UserFolders,
+  fillTitle,
+} from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 import { group, titledRow } from "../../page/src/test/boards";
 import type { BoardItem } from "../../page/src/model";
@@ -69,15 +76,49 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     process.kill(web!, "SIGSTOP");
   }
 
-  it.each(["SIGTERM", "SIGINT", "SIGHUP"] as const)(
-    "takes %s as a close request: the edit of a moment ago is saved and the exit code is 0",
-    async (signal) => {
+  const signalsTogether: Array<{ what: string; send: (pid: number) => Promise<void> }> = [
+    ...(["SIGTERM", "SIGINT", "SIGHUP"] as const).map((signal) => ({
+      what: signal,
+      send: async (pid: number) => void process.kill(pid, signal),
+    })),
+    {
+      what: "SIGTERM with SIGHUP",
+      send: async (pid) => {
+        process.kill(pid, "SIGTERM");
+        process.kill(pid, "SIGHUP");
+      },
+    },
+    {
+      what: "a burst of twenty SIGTERMs",
+      send: async (pid) => {
+        for (let i = 0; i < 20; i++) process.kill(pid, "SIGTERM");
+      },
+    },
+    {
+      what: "a second SIGTERM 5 ms after the first",
+      send: async (pid) => {
+        process.kill(pid, "SIGTERM");
+        await sleep(5);
+        process.kill(pid, "SIGTERM");
+      },
+    },
+    {
+      // As Ctrl+C in a terminal: the engine's processes get it too.
+      what: "SIGINT to the process group",
+      send: async (pid) => void process.kill(-pid, "SIGINT"),
+    },
+  ];
+  it.each(signalsTogether)(
+    "takes $what as one close request: the edit of a moment ago is saved and the exit code is 0",
+    async ({ send }) => {
       const folders = new UserFolders();
-      const run = await start(folders);
+      program = await TesseryRun.start(folders, { recordExit: true, ownProcessGroup: true });
+      const run = program;
+      await run.waitForReady();
       await (await run.session.find('button[title="Edit rows"]')).click();
       await (await run.session.find(TITLE)).type("Q");
       await sleep(100);
-      process.kill(run.pid, signal);
+      await send(run.pid);
       expect(await run.exitCode(10_000)).toBe(0);
       expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
     },
@@ -170,15 +211,20 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     expect(await run.exitCode()).toBe(0);
   });
 
-  it("a second signal ends it at once while a hung page keeps the window", async () => {
+  it("a second signal a while after the first ends it at once while the page keeps the window", async () => {
     const run = await start();
-    await stopWebProcess(run);
+    // The page answers and saves, but its request to destroy the window never reaches the host.
+    await run.session.execute(`
+      const send = window.fetch;
+      window.fetch = (url, init) =>
+        String(url).includes("destroy") ? new Promise(() => {}) : send(url, init);`);
     process.kill(run.pid, "SIGTERM");
-    await sleep(200);
+    await sleep(3_000);
+    expect(run.running).toBe(true);
     const again = Date.now();
     process.kill(run.pid, "SIGTERM");
     await run.waitForExit(8_000);
-    expect(Date.now() - again).toBeLessThan(1_500);
+    expect(Date.now() - again).toBeLessThan(1_000);
     expect(await run.exitCode()).toBe(0);
   });
 
@@ -214,12 +260,16 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
 /** The user's folders, with the program's writes to its board folder held while a file exists. */
 class SlowWriteFolders extends UserFolders {
   readonly hold = join(this.root, "hold-writes");
-  constructor(readonly preload: string) {
+  constructor(
+    readonly preload: string,
+    readonly busAddress?: string,
+  ) {
     super();
   }
   env(): NodeJS.ProcessEnv {
     return {
       ...super.env(),
+      ...(this.busAddress ? { DBUS_SESSION_BUS_ADDRESS: this.busAddress } : {}),
       LD_PRELOAD: this.preload,
       SLOW_WRITE_HOLD: this.hold,
       SLOW_WRITE_MATCH: this.appLocalData + "/",
@@ -304,6 +354,101 @@ describe.skipIf(!CAN_RUN)("a close request the page keeps open", () => {
       rmSync(folders.hold, { force: true });
       file.stop();
       await run.stop();
+    }
+  });
+});
+
+/** The shown windows titled "Tessery" of process `pid`. */
+async function windowsOf(pid: number): Promise<string[]> {
+  try {
+    const { stdout } = await execute(
+      "xdotool",
+      ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Tessery$"],
+      { timeout: 5000 },
+    );
+    return stdout.trim().split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** A session bus of the test's own: the second start learns from it that the first is closing. */
+async function startSessionBus(): Promise<{ address: string; stop: () => void }> {
+  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const address = await new Promise<string>((resolve, reject) => {
+    let text = "";
+    daemon.stdout!.on("data", (data: Buffer) => {
+      text += data.toString();
+      if (text.includes("\n")) resolve(text.split("\n")[0]);
+    });
+    daemon.on("error", reject);
+    daemon.on("exit", () => reject(new Error("the session bus did not start")));
+  });
+  return { address, stop: () => void daemon.kill() };
+}
+
+describe.skipIf(!CAN_RUN)("a second start while the first closes", () => {
+  it.each([
+    { what: "opens the board once the first has ended", signalled: false },
+    { what: "ends with 0 on SIGTERM while it waits", signalled: true },
+  ])("$what", async ({ signalled }) => {
+    const bus = await startSessionBus();
+    const folders = new SlowWriteFolders(await slowWriteLibrary(), bus.address);
+    const file = new FileWatch(folders.boardFile);
+    const run = await TesseryRun.start(folders, { recordExit: true });
+    let second: ChildProcess | undefined;
+    try {
+      await run.waitForReady();
+      await file.waitForWrites(1);
+      writeFileSync(folders.hold, "");
+      await (await run.session.find('button[title="Edit rows"]')).click();
+      await (await run.session.find(TITLE)).type("Q");
+      await run.requestClose();
+      await sleep(500);
+      expect(run.running).toBe(true);
+
+      const env = { ...folders.env() };
+      delete env.LD_PRELOAD;
+      delete env.TESSERY_AUTOMATION;
+      second = spawn(TESSERY_BINARY, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+      let said = "";
+      second.stderr!.on("data", (data: Buffer) => (said += data.toString()));
+      const shownSaid = () => `the second start said: ${said}`;
+      const ended = new Promise<number | null>((resolve) => second!.on("exit", resolve));
+      // It is not told that the closing window was raised, and it does not end.
+      await sleep(1_500);
+      expect(second.exitCode, shownSaid()).toBeNull();
+      expect(said).not.toContain("brought to the front");
+
+      if (signalled) {
+        const asked = Date.now();
+        second.kill("SIGTERM");
+        expect(await ended).toBe(0);
+        expect(Date.now() - asked).toBeLessThan(1_000);
+        rmSync(folders.hold);
+        expect(await run.exitCode(10_000)).toBe(0);
+        return;
+      }
+      rmSync(folders.hold);
+      expect(await run.exitCode(10_000)).toBe(0);
+      expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
+      const shown = await waitFor(
+        "the second start's window",
+        async () => ((await windowsOf(second!.pid!)).length > 0 ? true : undefined),
+        30_000,
+        100,
+      );
+      expect(shown).toBe(true);
+      expect(second.exitCode).toBeNull();
+      second.kill("SIGTERM");
+      expect(await ended).toBe(0);
+    } finally {
+      if (second && second.exitCode === null && second.signalCode === null) second.kill("SIGKILL");
+      file.stop();
+      await run.stop();
+      bus.stop();
     }
   });
 });

@@ -1,7 +1,9 @@
 #include "core/instance/instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,22 +72,27 @@ TEST_F(InstanceLockTest, TwoSpellingsOfOneFolderAreOneBoard) {
 }
 
 // The lock in the runtime folder: one file per board, named after the
-// board folder's real path, whether or not the board folder exists yet.
-TEST_F(InstanceLockTest, TheRuntimeFolderLockKeysTheBoardByItsRealPath) {
+// board folder's device and inode, or its path while it does not exist.
+TEST_F(InstanceLockTest, TheRuntimeFolderLockKeysTheBoardByItsIdentity) {
   std::string runtime = root_ + "/runtime/com.orvik.velmora";
-  Result<InstanceLock> before = InstanceLock::take_for_board(runtime, board());
-  ASSERT_TRUE(before) << before.error().message;
-  EXPECT_EQ(before->outcome(), InstanceLock::Outcome::Held);
+  Result<InstanceLock> missing = InstanceLock::take_for_board(runtime, board());
+  ASSERT_TRUE(missing) << missing.error().message;
+  EXPECT_EQ(missing->outcome(), InstanceLock::Outcome::Held);
   EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms(0700));
   EXPECT_FALSE(fs::exists(board())) << "the board folder is not made";
+  EXPECT_EQ(InstanceLock::take_for_board(runtime, board())->outcome(),
+            InstanceLock::Outcome::HeldElsewhere);
 
   fs::create_directories(board());
   fs::create_directory_symlink(board(), root_ + "/link");
-  InstanceLock first = std::move(before).value();
+  Result<InstanceLock> first = InstanceLock::take_for_board(runtime, board());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->outcome(), InstanceLock::Outcome::Held);
   Result<InstanceLock> second = InstanceLock::take_for_board(runtime, root_ + "/link");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->outcome(), InstanceLock::Outcome::HeldElsewhere);
   EXPECT_EQ(second->folder(), board());
+  fs::create_directories(root_ + "/other");
   Result<InstanceLock> other = InstanceLock::take_for_board(runtime, root_ + "/other");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->outcome(), InstanceLock::Outcome::Held);
@@ -93,10 +100,48 @@ TEST_F(InstanceLockTest, TheRuntimeFolderLockKeysTheBoardByItsRealPath) {
   for (const auto& entry : fs::directory_iterator(runtime)) {
     names.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(names,
-            (std::set<std::string>{"board-" + board_folder_key(board()) + ".lock",
-                                   "board-" + board_folder_key(root_ + "/other") + ".lock"}));
+  EXPECT_EQ(names, (std::set<std::string>{
+                       "board-" + board_folder_key(board()) + ".lock",
+                       "board-" + board_folder_key(board_identity(board())) + ".lock",
+                       "board-" + board_folder_key(board_identity(root_ + "/other")) + ".lock"}));
   EXPECT_FALSE(InstanceLock::take_for_board("runtime", board()));
+}
+
+// A bind mount shows one folder under a second real path: it is the same
+// board for the runtime folder's lock and the bus name.
+TEST_F(InstanceLockTest, ABindMountOfTheBoardFolderIsTheSameBoard) {
+  fs::create_directories(board());
+  fs::create_directories(root_ + "/mounted");
+  std::string runtime = root_ + "/runtime/com.orvik.velmora";
+  Result<InstanceLock> held = InstanceLock::take_for_board(runtime, board());
+  ASSERT_TRUE(held);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 's': no mount namespace here; 'e': held elsewhere; 'h': taken.
+    char seen = 's';
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(board().c_str(), (root_ + "/mounted").c_str(), nullptr, MS_BIND, nullptr) == 0) {
+      Result<InstanceLock> lock = InstanceLock::take_for_board(runtime, root_ + "/mounted");
+      bool same_name = instance_bus_name("com.orvik.velmora", board_identity(root_ + "/mounted")) ==
+                       instance_bus_name("com.orvik.velmora", board_identity(board()));
+      seen = !lock || !same_name                                       ? 'f'
+             : lock->outcome() == InstanceLock::Outcome::HeldElsewhere ? 'e'
+                                                                       : 'h';
+    }
+    (void)!::write(report[1], &seen, 1);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  char seen = 0;
+  ASSERT_EQ(::read(report[0], &seen, 1), 1);
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  if (seen == 's') GTEST_SKIP() << "cannot make a mount namespace here";
+  EXPECT_EQ(seen, 'e');
 }
 
 // A run of another user on the same board (one under sudo) must be able to

@@ -7,7 +7,7 @@
 set -euo pipefail
 case_name=$1 tessery=$2 send_close=$3 out=$4
 # The read-only board is mounted where only this test sees it.
-if [ "$case_name" = one-window-per-board-read-only ] && [ -z "${TESSERY_TEST_PRIVATE_MOUNTS:-}" ]; then
+if [[ "$case_name" = one-window-per-board-read-only* ]] && [ -z "${TESSERY_TEST_PRIVATE_MOUNTS:-}" ]; then
   unshare -m true 2> /dev/null || { echo "cannot make a mount namespace here; skipped"; exit 77; }
   exec unshare -m env TESSERY_TEST_PRIVATE_MOUNTS=1 "$0" "$@"
 fi
@@ -61,7 +61,8 @@ one_window_as_user() {
 }
 
 # One window per board on a read-only file system without a session bus: the lock in the runtime
-# folder alone keeps the board to one window.
+# folder alone keeps the board to one window, also for a start that reaches the board through a
+# bind mount of its folder ($1: "bind-mount"), whose real path is another.
 one_window_read_only() {
   unset DBUS_SESSION_BUS_ADDRESS
   export NO_AT_BRIDGE=1
@@ -74,7 +75,14 @@ one_window_read_only() {
   start_on_board ro
   local first=$started_pid
   window_of "$first" 60 > /dev/null || fail "no window of the first start"
-  start_on_board ro
+  if [ "${1:-}" = bind-mount ]; then
+    mkdir -p "$work/alias/data/com.orvik.velmora"
+    mount --bind "$board" "$work/alias/data/com.orvik.velmora" || fail "cannot bind-mount the board"
+    mounted_alias=$work/alias/data/com.orvik.velmora
+    start_on_board alias
+  else
+    start_on_board ro
+  fi
   wait_for_exit "$started_pid" 30 || fail "the second start did not end"
   [ "$exit_code" = 0 ] || fail "exit code $exit_code of the second start: $(cat "$started_log")"
   grep -q 'already runs on the board' "$started_log" || fail "no note: $(cat "$started_log")"
@@ -120,6 +128,7 @@ case "$case_name" in
   one-window-per-board-as-user-root-lock) one_window_as_user root-lock ;;
   one-window-per-board-as-user-bus-only) one_window_as_user root-folder-bus-only ;;
   one-window-per-board-read-only) one_window_read_only ;;
+  one-window-per-board-read-only-bind-mount) one_window_read_only bind-mount ;;
   second-start-unanswered) second_start_unanswered ;;
   web-process-killed-at-start) web_process_killed_at_start ;;
   *) fail "unknown case $case_name" ;;

@@ -212,7 +212,7 @@ std::chrono::milliseconds since(Clock::time_point start) {
 }
 
 TEST(PageAnswer, AHungPageIsOneThatNeitherAnswersNorWorks) {
-  enum class Outcome { kAnswer, kSilence, kNothing };
+  enum class Outcome { Answer, Silence, Nothing };
   struct Case {
     const char* name;
     std::optional<std::chrono::milliseconds> works_for;
@@ -223,15 +223,15 @@ TEST(PageAnswer, AHungPageIsOneThatNeitherAnswersNorWorks) {
   };
   const std::optional<std::chrono::milliseconds> never;
   for (const Case& c : {
-           Case{"answers_at_once", 0ms, 0ms, PageReply::kAnswered, Outcome::kAnswer, 0ms, 80ms},
-           Case{"stopped", 0ms, never, PageReply::kAnswered, Outcome::kSilence, 100ms, 1100ms},
-           Case{"works_then_stops", 400ms, never, PageReply::kAnswered, Outcome::kSilence, 500ms,
+           Case{"answers_at_once", 0ms, 0ms, PageReply::Answered, Outcome::Answer, 0ms, 80ms},
+           Case{"stopped", 0ms, never, PageReply::Answered, Outcome::Silence, 100ms, 1100ms},
+           Case{"works_then_stops", 400ms, never, PageReply::Answered, Outcome::Silence, 500ms,
                 1100ms},
-           Case{"works_and_answers_late", never, 600ms, PageReply::kAnswered, Outcome::kAnswer,
-                600ms, 1100ms},
-           Case{"works_and_never_answers", never, never, PageReply::kAnswered, Outcome::kSilence,
+           Case{"works_and_answers_late", never, 600ms, PageReply::Answered, Outcome::Answer, 600ms,
+                1100ms},
+           Case{"works_and_never_answers", never, never, PageReply::Answered, Outcome::Silence,
                 1200ms, 3000ms},
-           Case{"goes_away", 0ms, 50ms, PageReply::kGone, Outcome::kNothing, 0ms, 0ms},
+           Case{"goes_away", 0ms, 50ms, PageReply::Gone, Outcome::Nothing, 0ms, 0ms},
        }) {
     SCOPED_TRACE(c.name);
     FakePage page{.works_for = c.works_for};
@@ -259,15 +259,15 @@ TEST(PageAnswer, AHungPageIsOneThatNeitherAnswersNorWorks) {
         {.on_answer = [&] { settle(answers); }, .on_silence = [&] { settle(silences); }}, kLimits,
         page.reading());
 
-    run_loop_until(done, c.outcome == Outcome::kNothing ? *c.answers_at : 4000ms);
+    run_loop_until(done, c.outcome == Outcome::Nothing ? *c.answers_at : 4000ms);
     // Long enough for a second outcome to show: the silence of a page that
     // has gone would be judged within it.
     bool never_done = false;
     run_loop_until(never_done, 3 * kLimits.silence);
 
-    EXPECT_EQ(answers, c.outcome == Outcome::kAnswer ? 1 : 0);
-    EXPECT_EQ(silences, c.outcome == Outcome::kSilence ? 1 : 0);
-    if (c.outcome != Outcome::kNothing) {
+    EXPECT_EQ(answers, c.outcome == Outcome::Answer ? 1 : 0);
+    EXPECT_EQ(silences, c.outcome == Outcome::Silence ? 1 : 0);
+    if (c.outcome != Outcome::Nothing) {
       EXPECT_GE(at, c.earliest);
       EXPECT_LE(at, c.latest);
     }

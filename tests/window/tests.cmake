@@ -14,12 +14,25 @@ foreach(case IN ITEMS window window-with-arguments missing-runtime missing-runti
 endforeach()
 foreach(case IN ITEMS one-window-per-board-as-user-root-folder one-window-per-board-as-user-root-lock
                      one-window-per-board-as-user-bus-only one-window-per-board-read-only
+                     one-window-per-board-read-only-bind-mount
                      second-start-unanswered web-process-killed-at-start)
   add_test(NAME host_ending.${case}
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_ending_test.sh ${case} $<TARGET_FILE:tessery>
                    $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
   set_tests_properties(host_ending.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
 endforeach()
+
+foreach(case IN ITEMS two-starts-together five-starts-together two-starts-together-without-bus
+                     five-starts-together-without-bus start-held-between-guards
+                     closed-standard-streams closed-standard-error signal-to-second-start-dialog
+                     no-session-bus low-resource-limits ends-by-its-own-hand)
+  add_test(NAME host_starts.${case}
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/host_starts_test.sh ${case} $<TARGET_FILE:tessery>
+                   $<TARGET_FILE:host_send_close> ${CMAKE_BINARY_DIR}/window-test-output)
+  set_tests_properties(host_starts.${case} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77 LABELS window)
+endforeach()
+# AddressSanitizer reserves more address space than the limits that the case sets.
+set_tests_properties(host_starts.low-resource-limits PROPERTIES LABELS "window;no-sanitizer")
 
 include(${CMAKE_CURRENT_LIST_DIR}/bridge_tests.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ops_tests.cmake OPTIONAL)

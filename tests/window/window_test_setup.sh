@@ -10,6 +10,7 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -z "${mounted_alias:-}" ] || umount "$mounted_alias" 2> /dev/null || true
   [ -z "${mounted:-}" ] || umount "$mounted" 2> /dev/null || true
   # The engine's helpers of a program that was killed outlive it for a
   # moment and may still write their caches here.

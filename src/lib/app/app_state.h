@@ -4,8 +4,10 @@
 // groups.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,17 @@ class AppState {
   const std::shared_ptr<const CommandBridge>& bridge() const { return bridge_; }
   void attach_bridge(std::shared_ptr<const CommandBridge> bridge) { bridge_ = std::move(bridge); }
 
+  // The run is on its way out from the moment a close request was held open
+  // for the page's last save; a later start that asks it to raise its window
+  // is told so and waits for it to end. A close that does not end (the page
+  // keeps its window to show that the save failed) counts for `kClosingFor`,
+  // after which the run takes raise requests again. Main thread only.
+  static constexpr std::chrono::seconds kClosingFor{30};
+  void note_close_held() { close_held_at_ = std::chrono::steady_clock::now(); }
+  bool closing() const {
+    return close_held_at_ && std::chrono::steady_clock::now() - *close_held_at_ < kClosingFor;
+  }
+
   // The scripts injected at the start of every document, in order: the
   // bridge's, then each registered group's init script in registry order.
   std::vector<std::string> startup_scripts() const;
@@ -93,6 +106,7 @@ class AppState {
   std::shared_ptr<ListenerRegistry> listeners_ = std::make_shared<ListenerRegistry>();
   std::vector<std::string> arguments_;
   std::shared_ptr<const CommandBridge> bridge_;
+  std::optional<std::chrono::steady_clock::time_point> close_held_at_;
 };
 
 }  // namespace tessery

@@ -43,7 +43,9 @@ class AppShellEvents final : public ShellEvents {
   }
 
   bool keep_open_on_close(const std::string& label) override {
-    return close_is_prevented(*state_->listeners(), label);
+    bool held = close_is_prevented(*state_->listeners(), label);
+    if (held) state_->note_close_held();
+    return held;
   }
 
   void close_requested(const std::string& label) override {

@@ -8,17 +8,23 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/instance/instance_lock.h"
 #include "platform/app_folders.h"
 #include "platform/app_window.h"
+#include "platform/end_signals.h"
+#include "platform/session_bus.h"
 
 namespace tessery::platform {
 namespace {
@@ -28,18 +34,6 @@ constexpr guint32 kNameFlagDoNotQueue = 4;
 constexpr guint32 kNamePrimaryOwner = 1;
 constexpr guint32 kNameExists = 3;
 constexpr int kCallTimeoutMs = 5000;
-
-std::optional<std::string> session_bus_address() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return std::string(address);
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || runtime[0] != '/') return std::nullopt;
-  std::string socket = std::string(runtime) + "/bus";
-  struct stat info {};
-  if (::stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
-  g_autofree gchar* escaped = g_dbus_address_escape_value(socket.c_str());
-  return "unix:path=" + std::string(escaped);
-}
 
 Result<GDBusConnection*> connect_session_bus() {
   std::optional<std::string> address = session_bus_address();
@@ -54,9 +48,54 @@ Result<GDBusConnection*> connect_session_bus() {
   return connection;
 }
 
+// The error by which a run that is closing answers a raise request: it
+// does not stay, so the one that asked is to wait for it to end.
+constexpr char kClosingError[] = "tessery.Error.Closing";
+
 struct RaiseService {
-  std::function<void(const std::string&)> raise;
+  std::function<bool(const std::string&)> raise;
+  std::string bus_name;
 };
+
+// Until the event loop runs, the main thread answers nothing, and a start on
+// a busy machine can take longer than a caller waits for an answer (which it
+// would take for a hang). So while the run starts, raise requests are
+// answered at once on the bus's own thread, and the raise itself waits on
+// the main loop for the windows.
+std::atomic<bool> g_answering_on_main_loop{false};
+
+GDBusMessage* answer_while_starting(GDBusConnection* connection, GDBusMessage* message,
+                                    gboolean incoming, gpointer data) {
+  auto* service = static_cast<RaiseService*>(data);
+  if (!incoming || g_answering_on_main_loop.load() ||
+      g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
+      g_strcmp0(g_dbus_message_get_member(message), "Raise") != 0 ||
+      g_strcmp0(g_dbus_message_get_path(message), kObjectPath) != 0 ||
+      g_strcmp0(g_dbus_message_get_interface(message), service->bus_name.c_str()) != 0) {
+    return message;
+  }
+  GVariant* body = g_dbus_message_get_body(message);
+  if (!body || !g_variant_is_of_type(body, G_VARIANT_TYPE("(s)"))) return message;
+  const gchar* startup_id = nullptr;
+  g_variant_get(body, "(&s)", &startup_id);
+  auto* raise = new std::pair<RaiseService*, std::string>(service, startup_id);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer pending) -> gboolean {
+        auto* request = static_cast<std::pair<RaiseService*, std::string>*>(pending);
+        request->first->raise(request->second);
+        return G_SOURCE_REMOVE;
+      },
+      raise,
+      [](gpointer pending) {
+        delete static_cast<std::pair<RaiseService*, std::string>*>(pending);
+      });
+  g_autoptr(GDBusMessage) reply = g_dbus_message_new_method_reply(message);
+  g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                 nullptr);
+  g_object_unref(message);
+  return nullptr;
+}
 
 void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
@@ -67,7 +106,11 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   }
   const gchar* startup_id = nullptr;
   g_variant_get(parameters, "(&s)", &startup_id);
-  static_cast<RaiseService*>(data)->raise(startup_id);
+  if (!static_cast<RaiseService*>(data)->raise(startup_id)) {
+    g_dbus_method_invocation_return_dbus_error(invocation, kClosingError,
+                                               "the running program is closing");
+    return;
+  }
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
@@ -76,7 +119,7 @@ enum class BusName { Owned, OwnedElsewhere, NotTaken };
 // The owner's side. The connection, the service and the name stay until the
 // process ends; without them the board is left to the locks alone.
 BusName serve_raise_requests(const std::string& bus_name,
-                             std::function<void(const std::string&)> raise) {
+                             const std::function<bool(const std::string&)>& raise) {
   Result<GDBusConnection*> connected = connect_session_bus();
   if (!connected) return BusName::NotTaken;
   g_autoptr(GDBusConnection) connection = *connected;
@@ -88,20 +131,24 @@ BusName serve_raise_requests(const std::string& bus_name,
   if (!node) return BusName::NotTaken;
   static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
   // Calls are dispatched on the default main context, which the event loop
-  // runs, so none is answered before the windows exist.
-  auto service = std::make_unique<RaiseService>(RaiseService{std::move(raise)});
-  if (!g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[0], &vtable,
-                                         service.get(), nullptr, &error)) {
-    return BusName::NotTaken;
-  }
+  // runs once the windows exist; until then `answer_while_starting` answers.
+  auto service = std::make_unique<RaiseService>(RaiseService{raise, bus_name});
+  guint object = g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[0],
+                                                   &vtable, service.get(), nullptr, &error);
+  if (object == 0) return BusName::NotTaken;
+  guint filter =
+      g_dbus_connection_add_filter(connection, answer_while_starting, service.get(), nullptr);
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", bus_name.c_str(), kNameFlagDoNotQueue),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   guint32 outcome = 0;
   if (reply) g_variant_get(reply, "(u)", &outcome);
-  if (outcome == kNameExists) return BusName::OwnedElsewhere;
   if (outcome != kNamePrimaryOwner) {
+    // Nothing may call into the service once it is gone.
+    g_dbus_connection_remove_filter(connection, filter);
+    g_dbus_connection_unregister_object(connection, object);
+    if (outcome == kNameExists) return BusName::OwnedElsewhere;
     std::fprintf(stderr, "cannot take the bus name %s: a later start cannot raise this window\n",
                  bus_name.c_str());
     return BusName::NotTaken;
@@ -112,8 +159,9 @@ BusName serve_raise_requests(const std::string& bus_name,
   return BusName::Owned;
 }
 
-enum class Raised { Yes, NoAnswer, Unreachable };
+enum class Raised { Yes, Closing, NotThereYet, NoAnswer, Unreachable };
 
+// One raise request to the run that holds the board's bus name.
 Raised request_raise(const std::string& bus_name, const std::string& startup_id,
                      std::string& reason) {
   Result<GDBusConnection*> connection = connect_session_bus();
@@ -122,30 +170,30 @@ Raised request_raise(const std::string& bus_name, const std::string& startup_id,
     return Raised::Unreachable;
   }
   g_autoptr(GDBusConnection) owned = *connection;
-  // The owner takes its name right after its locks, so a start that lost
-  // the race for a lock may ask a moment too early.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  for (;;) {
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-        owned, bus_name.c_str(), kObjectPath, bus_name.c_str(), "Raise",
-        g_variant_new("(s)", startup_id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-        kCallTimeoutMs, nullptr, &error);
-    if (reply) return Raised::Yes;
-    reason = error->message;
-    // The running program holds its name but does not answer: it hangs.
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
-      return Raised::NoAnswer;
-    }
-    bool not_there_yet = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
-    if (!not_there_yet || std::chrono::steady_clock::now() >= deadline) {
-      return Raised::Unreachable;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_sync(owned, bus_name.c_str(), kObjectPath, bus_name.c_str(), "Raise",
+                                  g_variant_new("(s)", startup_id.c_str()), nullptr,
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+  if (reply) return Raised::Yes;
+  reason = error->message;
+  if (g_dbus_error_is_remote_error(error)) {
+    g_autofree gchar* name = g_dbus_error_get_remote_error(error);
+    if (g_strcmp0(name, kClosingError) == 0) return Raised::Closing;
   }
+  // The running program holds its name but does not answer: it hangs.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
+    return Raised::NoAnswer;
+  }
+  // The owner takes its name right after its locks, and an ending run lets
+  // go of its locks a moment before its name.
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    return Raised::NotThereYet;
+  }
+  return Raised::Unreachable;
 }
 
 // Where the lock in the runtime folder lies: a folder of the identifier in
@@ -157,58 +205,120 @@ std::optional<std::string> runtime_lock_folder(const std::string& identifier) {
   return std::string(runtime) + "/" + identifier;
 }
 
+// A test holds a start where it names (a start that has taken its first
+// guard, one about to ask the running one to raise) by stopping it there;
+// without the variable nothing stops.
+void stop_here_for_tests(const char* place) {
+  const char* wanted = std::getenv("TESSERY_TEST_STOP_AT");
+  if (wanted && std::strcmp(wanted, place) == 0) ::raise(SIGSTOP);
+}
+
+// The guards of one attempt at the board.
+struct Guards {
+  bool owned = false;
+  std::vector<InstanceLock> locks;
+  std::string board;
+  std::string bus_name;
+};
+
+// Takes the guards one after the other, always in this order: the lock in
+// the board's folder, the lock in the runtime folder, the bus name. The
+// first held elsewhere ends the attempt, and what was taken is given up at
+// once: a start that lost holds nothing, so it can never make the winner of
+// an earlier guard lose a later one. A guard that cannot be had at all (a
+// folder that takes no lock, no runtime folder, no bus) is passed over.
+Guards take_guards(const std::string& identifier, const std::string& folder,
+                   const std::function<bool(const std::string&)>& raise) {
+  Guards guards;
+  guards.board = folder;
+  std::vector<std::string> failures;
+  // True when the lock is held elsewhere.
+  auto lost = [&](Result<InstanceLock> lock) {
+    if (!lock) {
+      failures.push_back(lock.error().message);
+      return false;
+    }
+    guards.board = lock->folder();
+    if (lock->outcome() == InstanceLock::Outcome::HeldElsewhere) return true;
+    guards.locks.push_back(std::move(*lock));
+    return false;
+  };
+  auto give_up = [&] {
+    guards.locks.clear();
+    guards.bus_name = instance_bus_name(identifier, board_identity(guards.board));
+    return std::move(guards);
+  };
+  if (lost(InstanceLock::take(folder))) return give_up();
+  stop_here_for_tests("first-guard");
+  if (std::optional<std::string> runtime = runtime_lock_folder(identifier)) {
+    if (lost(InstanceLock::take_for_board(*runtime, folder))) return give_up();
+  }
+  guards.bus_name = instance_bus_name(identifier, board_identity(guards.board));
+  BusName name = serve_raise_requests(guards.bus_name, raise);
+  if (name == BusName::OwnedElsewhere) return give_up();
+  if (guards.locks.empty() && name == BusName::NotTaken) {
+    std::fprintf(stderr, "cannot keep this board to one window: %s\n",
+                 failures.empty() ? "no lock" : failures.front().c_str());
+  }
+  guards.owned = true;
+  return guards;
+}
+
+// How long a start asks again while the board's owner is not there yet,
+// and how long it waits for a run that is closing to end.
+constexpr auto kOwnerAppears = std::chrono::seconds(2);
+constexpr auto kClosingWait = std::chrono::seconds(40);
+
 }  // namespace
 
 BoardClaim claim_board(const std::string& identifier,
-                       std::function<void(const std::string&)> raise) {
+                       std::function<bool(const std::string&)> raise) {
   std::optional<std::string> folder = app_local_data_folder(identifier);
   if (!folder) return BoardClaim::Owned;
-  // Either lock alone keeps the board to one window; so does the bus name.
-  std::vector<InstanceLock> locks;
-  std::vector<std::string> failures;
-  std::string board = *folder;
-  auto keep = [&](Result<InstanceLock> lock) {
-    if (!lock) return failures.push_back(lock.error().message);
-    board = lock->folder();
-    locks.push_back(std::move(*lock));
-  };
-  keep(InstanceLock::take(*folder));
-  if (std::optional<std::string> runtime = runtime_lock_folder(identifier)) {
-    keep(InstanceLock::take_for_board(*runtime, *folder));
-  }
-  bool elsewhere = std::any_of(locks.begin(), locks.end(), [](const InstanceLock& lock) {
-    return lock.outcome() == InstanceLock::Outcome::HeldElsewhere;
-  });
-  std::string bus_name = instance_bus_name(identifier, board);
-  if (!elsewhere) {
-    BusName name = serve_raise_requests(bus_name, std::move(raise));
-    if (name == BusName::OwnedElsewhere) {
-      elsewhere = true;
-    } else {
-      for (InstanceLock& lock : locks) lock.keep_until_exit();
-      if (locks.empty() && name == BusName::NotTaken) {
-        std::fprintf(stderr, "cannot keep this board to one window: %s\n",
-                     failures.empty() ? "no lock" : failures.front().c_str());
-      }
+  const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
+  auto started = std::chrono::steady_clock::now();
+  bool closing_seen = false;
+  // A start that owns nothing ends by its own hand on a signal while it
+  // waits or shows its dialog.
+  std::unique_ptr<EndSignalWatch> watch;
+  for (;;) {
+    Guards guards = take_guards(identifier, *folder, raise);
+    if (guards.owned) {
+      for (InstanceLock& lock : guards.locks) lock.keep_until_exit();
       return BoardClaim::Owned;
     }
+    if (!watch) watch = std::make_unique<EndSignalWatch>();
+    stop_here_for_tests("raise");
+    std::string reason;
+    Raised raised = request_raise(guards.bus_name, startup_id ? startup_id : "", reason);
+    // A run on its way out is waited for, and this start then opens the
+    // board itself: every attempt from then on takes the guards again.
+    closing_seen = closing_seen || raised == Raised::Closing;
+    auto waited = std::chrono::steady_clock::now() - started;
+    bool again = closing_seen ? raised != Raised::Yes && waited < kClosingWait
+                              : raised == Raised::NotThereYet && waited < kOwnerAppears;
+    if (again) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    if (raised == Raised::Yes) {
+      std::fprintf(stderr,
+                   "Tessery already runs on the board in %s: its window is brought to the front\n",
+                   guards.board.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "Tessery already runs on the board in %s (its window cannot be raised: %s)\n",
+                   guards.board.c_str(), reason.c_str());
+    }
+    std::fflush(stderr);
+    // The watch stays for the rest of this start, its dialog included.
+    (void)watch.release();
+    return raised == Raised::NoAnswer ? BoardClaim::OwnedElsewhereUnanswered
+                                      : BoardClaim::OwnedElsewhere;
   }
-  const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
-  std::string reason;
-  Raised raised = request_raise(bus_name, startup_id ? startup_id : "", reason);
-  if (raised == Raised::Yes) {
-    std::fprintf(stderr,
-                 "Tessery already runs on the board in %s: its window is brought to the front\n",
-                 board.c_str());
-  } else {
-    std::fprintf(stderr,
-                 "Tessery already runs on the board in %s (its window cannot be raised: %s)\n",
-                 board.c_str(), reason.c_str());
-  }
-  std::fflush(stderr);
-  return raised == Raised::NoAnswer ? BoardClaim::OwnedElsewhereUnanswered
-                                    : BoardClaim::OwnedElsewhere;
 }
+
+void answer_raise_requests_on_main_loop() { g_answering_on_main_loop.store(true); }
 
 void raise_windows(const WindowRegistry& windows, const std::string& startup_id) {
   for (const std::string& label : windows.labels()) {

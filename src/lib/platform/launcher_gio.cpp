@@ -1,13 +1,17 @@
 #include "platform/launcher_gio.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/gobject_ptr.h"
+#include "platform/session_bus.h"
 
 namespace tessery::platform {
 namespace {
@@ -43,14 +47,9 @@ Error gio_failure(const GError* error) {
 // The session bus, but only when there is one to reach: with no address and
 // no bus socket, asking GLib would start an X11 autolaunch.
 GDBusConnection* session_bus(GError** error) {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!address || !*address) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string socket = std::string(runtime ? runtime : "") + "/bus";
-    if (!runtime || access(socket.c_str(), F_OK) != 0) {
-      g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no session bus");
-      return nullptr;
-    }
+  if (!session_bus_address()) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no session bus");
+    return nullptr;
   }
   return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error);
 }
@@ -70,11 +69,43 @@ Result<void> call_file_manager(const char* method, const std::vector<std::string
   return {};
 }
 
+// In the started program, before it runs: the signals that this process
+// keeps blocked are the handler's own again.
+void unblock_end_signals(gpointer) {
+  sigset_t set = end_signal_set();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// GIO's choice of the default handler, launched so that the handler gets
+// the signals that end a program as it would from the desktop.
+bool launch_default_for_uri(const std::string& uri, GError** error) {
+  g_autofree gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  auto app = GObjectPtr<GAppInfo>::adopt(
+      scheme && *scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr);
+  if (!app) {
+    auto file = GObjectPtr<GFile>::adopt(g_file_new_for_uri(uri.c_str()));
+    app = GObjectPtr<GAppInfo>::adopt(g_file_query_default_handler(file.get(), nullptr, error));
+    if (!app) return false;
+  }
+  if (!G_IS_DESKTOP_APP_INFO(app.get())) {
+    g_clear_error(error);
+    return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error);
+  }
+  GList uris{const_cast<gchar*>(uri.c_str()), nullptr, nullptr};
+  auto context = GObjectPtr<GAppLaunchContext>::adopt(g_app_launch_context_new());
+  for (const std::string& name : variables_set_for_no_session_bus()) {
+    g_app_launch_context_unsetenv(context.get(), name.c_str());
+  }
+  return g_desktop_app_info_launch_uris_as_manager(
+      G_DESKTOP_APP_INFO(app.get()), &uris, context.get(), G_SPAWN_SEARCH_PATH, unblock_end_signals,
+      nullptr, nullptr, nullptr, error);
+}
+
 class GioLauncher final : public Launcher {
  public:
   Result<void> open_uri(const std::string& uri) override {
     g_autoptr(GError) error = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+    if (launch_default_for_uri(uri, &error)) return {};
     return gio_failure(error);
   }
 

@@ -43,7 +43,7 @@ void settle(const ProbeRef& probe, PageReply reply) {
   probe->settled = true;
   if (probe->poll) g_source_remove(probe->poll);
   probe->poll = 0;
-  if (reply == PageReply::kAnswered && probe->handlers.on_answer) probe->handlers.on_answer();
+  if (reply == PageReply::Answered && probe->handlers.on_answer) probe->handlers.on_answer();
 }
 
 using Settle = std::function<void(PageReply)>;
@@ -53,7 +53,7 @@ void on_script_done(GObject*, GAsyncResult*, gpointer data) {
   // The call ends the same way when the web process has gone; a process
   // that is no longer there did not answer.
   at_callback_boundary("the page's answer", [&] {
-    (*settle_question)(web_process_time() ? PageReply::kAnswered : PageReply::kGone);
+    (*settle_question)(web_process_time() ? PageReply::Answered : PageReply::Gone);
   });
 }
 

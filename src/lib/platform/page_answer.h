@@ -20,7 +20,7 @@ struct PageAnswerHandlers {
 };
 
 // How a question to the page ended without a judgement of its silence.
-enum class PageReply { kAnswered, kGone };
+enum class PageReply { Answered, Gone };
 
 // Asks a question of the page: `ask` sends it and calls the function it is
 // given once the page has answered, or has gone instead (which calls neither

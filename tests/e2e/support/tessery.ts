@@ -188,10 +188,12 @@ export class TesseryRun {
    * Starts the program under the driver. With `recordExit`, it runs below a small shell that
    * writes its exit code to a file, read by `exitCode()`. With `launcher`, the driver starts that
    * program in its place, which is to end by running the program with the arguments it was given.
+   * With `ownProcessGroup` (and `recordExit`), the program leads a process group of its own, as in
+   * a terminal, which a signal to the group reaches with the engine's processes.
    */
   static async start(
     folders = new UserFolders(),
-    { recordExit = false, launcher = "" } = {},
+    { recordExit = false, launcher = "", ownProcessGroup = false } = {},
   ): Promise<TesseryRun> {
     const driver = await WebDriver.start(folders.env());
     const startedAt = Date.now();
@@ -200,7 +202,8 @@ export class TesseryRun {
       binary = join(folders.root, "tessery-recording-exit");
       writeFileSync(
         binary,
-        `#!/bin/sh\n${shellQuote(TESSERY_BINARY)} "$@"\necho $? > ${shellQuote(join(folders.root, "exit-code"))}\n`,
+        `#!/bin/sh\n${ownProcessGroup ? "setsid -w " : ""}${shellQuote(TESSERY_BINARY)} "$@"\n` +
+          `echo $? > ${shellQuote(join(folders.root, "exit-code"))}\n`,
         { mode: 0o755 },
       );
     }

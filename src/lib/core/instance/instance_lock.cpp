@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "core/fnv1a.h"
@@ -55,7 +56,8 @@ Result<InstanceLock> InstanceLock::take_for_board(const std::string& lock_folder
     std::free(resolved);
   }
   if (auto made = make_board_folders(lock_folder, 0700); !made) return made.error();
-  std::string path = lock_folder + "/board-" + board_folder_key(canonical) + ".lock";
+  std::string path =
+      lock_folder + "/board-" + board_folder_key(board_identity(canonical)) + ".lock";
   return lock_file(path, std::move(canonical));
 }
 
@@ -112,7 +114,15 @@ std::string board_folder_key(std::string_view folder) {
   return key;
 }
 
-std::string instance_bus_name(std::string_view identifier, std::string_view folder) {
+std::string board_identity(const std::string& folder) {
+  // Every path to the folder (a bind mount, a link) leads to one device and
+  // inode; the path's text tells them apart only while the folder is missing.
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return folder;
+  return "dev " + std::to_string(info.st_dev) + " inode " + std::to_string(info.st_ino);
+}
+
+std::string instance_bus_name(std::string_view identifier, std::string_view board) {
   std::string name;
   bool element_start = true;
   for (char c : identifier) {
@@ -134,7 +144,7 @@ std::string instance_bus_name(std::string_view identifier, std::string_view fold
   while (!name.empty() && name.back() == '.') name.pop_back();
   if (name.empty()) name = "tessery";
 
-  return name + ".b" + board_folder_key(folder);
+  return name + ".b" + board_folder_key(board);
 }
 
 }  // namespace tessery

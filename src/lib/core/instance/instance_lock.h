@@ -3,7 +3,7 @@
 // Two windows on one board file would both save it, and the last save would
 // win. The run that owns the board holds an exclusive flock(2) on a file of
 // its own in the board's folder, and on a second one in the user's runtime
-// folder keyed by the board folder's real path, for as long as the process
+// folder keyed by the board folder's device and inode, for as long as the process
 // lives. The second holds where the board's folder takes no file of ours (a
 // folder the user cannot write to, a read-only file system, a lock file that
 // another user left). The kernel drops a lock however the process ends, so a
@@ -42,8 +42,8 @@ class InstanceLock {
   static Result<InstanceLock> take(const std::string& folder);
 
   // The same lock for the board in `board_folder`, taken on a file named
-  // after the folder's real path (the path as given while it does not
-  // exist) in `lock_folder`, which is made (mode 0700) when it is missing.
+  // after the folder's `board_identity` in `lock_folder`, which is made
+  // (mode 0700) when it is missing.
   // REQUIRES: both paths absolute.
   static Result<InstanceLock> take_for_board(const std::string& lock_folder,
                                              const std::string& board_folder);
@@ -78,11 +78,17 @@ class InstanceLock {
 // tell boards apart.
 std::string board_folder_key(std::string_view folder);
 
+// What tells the board in `folder` from every other: its device and inode
+// number, which are the same through every path to it (a bind mount, a
+// symbolic link); the path's text while the folder cannot be read.
+std::string board_identity(const std::string& folder);
+
 // The D-Bus name that the run owning the board takes, and under which it
 // takes requests to raise its window: the identifier, made a valid name
 // (every character other than ASCII letters, digits and "_" becomes "_", an
 // element that would start with a digit gets a leading "_"), then ".b" and
-// `board_folder_key(folder)`. The result is also a valid interface name.
-std::string instance_bus_name(std::string_view identifier, std::string_view folder);
+// `board_folder_key(board)`, `board` being the board's `board_identity`.
+// The result is also a valid interface name.
+std::string instance_bus_name(std::string_view identifier, std::string_view board);
 
 }  // namespace tessery
