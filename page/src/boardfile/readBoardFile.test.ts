@@ -181,12 +181,14 @@ describe("repairItems", () => {
   });
 
   it("reads groups nested thousands deep into two levels without losing a row", () => {
-    // Written as the file brings it: JSON.stringify itself overflows on such a tree.
-    let text = JSON.stringify([rowOf("r2000")]);
-    for (let depth = 1999; depth >= 0; depth--) {
-      const open = JSON.stringify(nest(`g${depth}`, [rowOf(`r${depth}`)]));
-      text = `[${open.replace(/\]\}\}$/, `,${text.slice(1, -1)}]}}`)}]`;
+    // Written as the file brings it: JSON.stringify itself overflows on such a tree. Each group
+    // is opened with its own row, the next group follows as its second child, and all of them
+    // are closed at the end.
+    const opened: string[] = [];
+    for (let depth = 0; depth < 2000; depth++) {
+      opened.push(JSON.stringify(nest(`g${depth}`, [rowOf(`r${depth}`)])).replace(/\]\}\}$/, ""));
     }
+    const text = `[${opened.join(",")},${JSON.stringify(rowOf("r2000"))}${"]}}".repeat(2000)}]`;
     const { items, repaired } = repairItems(JSON.parse(text));
     expect(repaired).toBe(true);
     expect(items).toHaveLength(1);
