@@ -46,8 +46,7 @@ Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
     if (n == -EINTR) continue;
     if (n < 0) {
       fs.close(fd);
-      return make_error("failed to read file as text at path: " + display_path(path) +
-                        " with error: " + os_error_text(static_cast<int>(-n)));
+      return read_failure(path, static_cast<int>(-n));
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
@@ -77,19 +76,13 @@ int make_all(const std::string& path, mode_t mode, FileSystem& fs) {
 Result<void> make_directory(const std::string& path, Recursive recursive, mode_t mode,
                             FileSystem& fs) {
   int r = recursive == Recursive::Yes ? make_all(normalised(path), mode, fs) : fs.mkdir(path, mode);
-  if (r < 0) {
-    return make_error("failed to create directory at path: " + display_path(path) +
-                      " with error: " + os_error_text(-r));
-  }
+  if (r < 0) return create_directory_failure(path, -r);
   return {};
 }
 
 Result<nlohmann::json> read_directory(const std::string& path, FileSystem& fs) {
   std::vector<FolderEntry> listed;
-  if (int r = fs.list_folder(path, &listed); r < 0) {
-    return make_error("failed to read directory at path: " + display_path(path) +
-                      " with error: " + os_error_text(-r));
-  }
+  if (int r = fs.list_folder(path, &listed); r < 0) return read_directory_failure(path, -r);
   nlohmann::json entries = nlohmann::json::array();
   for (const FolderEntry& entry : listed) {
     FolderEntry::Kind kind = entry.kind;
