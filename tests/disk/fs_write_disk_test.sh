@@ -397,9 +397,12 @@ TABLE
       writer=$!
       wait_for test -e "$work/hold.waiting" || fail "$options: the write never got past its first bytes"
       [ ! -e "$target" ] || fail "$options: the name shows $(stat -c %s "$target") bytes during the write"
+      # A process killed inside a request of the FUSE file system ends
+      # once the request is answered.
       kill -KILL "$writer"
-      wait "$writer" 2> /dev/null || true
       rm "$work/hold"
+      wait "$writer" 2> /dev/null || true
+      writer=
       [ ! -e "$target" ] || fail "$options: a SIGKILL left $(stat -c %s "$target") bytes under the name"
       write root "$target" "$work/big.bin" "$options" || fail "$(cat "$work/error")"
       cmp -s "$target" "$work/big.bin" || fail "$options: the new file is not whole"
@@ -440,6 +443,7 @@ TABLE
       state > "$work/narrowed"
       rm "$work/hold"
       wait "$writer" || fail "$narrowing: $(cat "$work/error")"
+      writer=
       cmp -s "$target" "$work/big.bin" || fail "$narrowing: the new board is not whole"
       state > "$work/after"
       diff -u "$work/narrowed" "$work/after" || fail "$narrowing during the write was undone"
