@@ -300,7 +300,11 @@ case $case_name in
       cp "$work/old.bin" "$target"
       ln "$target" "$dir/second-name"
       if [ "$kind" = xfs-reflink ]; then
+        # The board shares its second half with the copy: writing over it
+        # in place would go in place over the first half, then run out.
         cp --reflink=always "$target" "$dir/kept-copy" || skip "xfs here makes no reflinked copies"
+        head -c $((old_size / 2)) /dev/urandom | dd of="$dir/kept-copy" conv=notrunc status=none
+        cp "$dir/kept-copy" "$work/copy.bin"
       fi
       sync
       avail=$(df --output=avail -B1 "$disk" | tail -1)
@@ -318,7 +322,7 @@ case $case_name in
           fail "$change, $room free: failed, and the board is not the old one: $(cmp "$target" "$work/old.bin" || true)"
       fi
       cmp -s "$dir/second-name" "$target" || fail "$change, $room free: the second name differs"
-      [ "$kind" != xfs-reflink ] || cmp -s "$dir/kept-copy" "$work/old.bin" ||
+      [ "$kind" != xfs-reflink ] || cmp -s "$dir/kept-copy" "$work/copy.bin" ||
         fail "$change, $room free: the reflinked copy changed"
       no_leftovers "$dir"
       [ "$room" -lt $((64 * 1024 * 1024)) ] || [ $outcome = done ] ||
@@ -384,10 +388,13 @@ TABLE
     ;;
   fuse:links-refused)
     # Like FAT through FUSE: no links, no renames with flags. A new file
-    # must not show under its name before it is whole.
-    use_fuse --fat --hold "$work/hold"
+    # must not show under its name before it is whole: watched through a
+    # slow write, and after a SIGKILL half way.
+    use_fuse --fat --slow-write-ms 5 --hold "$work/hold"
     dir=$work/fuse
-    random_file "$work/big.bin" 1048588
+    size=1048588
+    random_file "$work/big.bin" $size
+    running() { [ -e "/proc/$1" ] && ! grep -q ') Z' "/proc/$1/stat" 2> /dev/null; }
     for options in '{"createNew":true}' '{}'; do
       target=$dir/app-data.corrupt-20261216T025156.123Z.json
       rm -f "$target"
@@ -404,7 +411,15 @@ TABLE
       wait "$writer" 2> /dev/null || true
       writer=
       [ ! -e "$target" ] || fail "$options: a SIGKILL left $(stat -c %s "$target") bytes under the name"
-      write root "$target" "$work/big.bin" "$options" || fail "$(cat "$work/error")"
+
+      "$tool" "$target" "$options" < "$work/big.bin" 2> "$work/error" &
+      writer=$!
+      while running "$writer"; do
+        seen=$(stat -c %s "$target" 2> /dev/null || echo none)
+        [ "$seen" = none ] || [ "$seen" = $size ] || fail "$options: the name shows $seen bytes during the write"
+      done
+      wait "$writer" || fail "$options: $(cat "$work/error")"
+      writer=
       cmp -s "$target" "$work/big.bin" || fail "$options: the new file is not whole"
     done
     expected_error="File exists (os error 17)"
