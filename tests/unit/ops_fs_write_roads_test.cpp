@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -189,7 +190,7 @@ TEST(WriteRoads, APermissionNarrowedDuringTheWriteStaysNarrowed) {
 class SlowFileSystem final : public ForwardingFileSystem {
  public:
   ssize_t pwrite(int fd, const char* data, std::size_t size, off_t offset) override {
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
     return ForwardingFileSystem::pwrite(fd, data, std::min<std::size_t>(size, 512), offset);
   }
 };
