@@ -146,18 +146,35 @@ TEST(WriteRoads, AFolderThatKeepsItsNamesGetsNoTemporaryName) {
   EXPECT_EQ(folder_names(root.path()), (std::vector<std::string>{"app-data.json", "backup.json"}));
 }
 
-// A name so long that ".<name>.tmp-<pid>-<hex>" is over the system's
-// limit: the board still saves, every time.
+// A name, or a path, so long that ".<name>.tmp-<pid>-<hex>" beside it is
+// over the system's limits (255 bytes a name, 4,096 a path): the board
+// still saves, every time.
 TEST(WriteRoads, ANameTooLongForATemporaryStillSaves) {
-  TempRoot root;
-  const std::string path = root.path() + "/" + std::string(240, 'b') + ".json";
-  for (const char* content : {"first", "second and longer", "third"}) {
-    SCOPED_TRACE(content);
-    auto written = write_whole_file(path, content, {}, FileSystem::real());
-    ASSERT_TRUE(written.ok()) << written.error().message;
-    EXPECT_EQ(read_file(path), content);
+  struct Case {
+    const char* name;
+    bool long_folder;
+    std::string file;
+  };
+  for (const Case& c : {Case{"long_name", false, std::string(240, 'b') + ".json"},
+                        Case{"long_path", true, "app-data.json"}}) {
+    SCOPED_TRACE(c.name);
+    TempRoot root;
+    std::string folder = root.path();
+    if (c.long_folder) {
+      while (folder.size() < 4070 - 200) folder += "/" + std::string(199, 'd');
+      folder += "/" + std::string(4070 - folder.size() - 1, 'e');
+      stdfs::create_directories(folder);
+    }
+    const std::string path = folder + "/" + c.file;
+    ASSERT_LT(path.size(), 4096u);
+    for (const char* content : {"first", "second and longer", "third"}) {
+      SCOPED_TRACE(content);
+      auto written = write_whole_file(path, content, {}, FileSystem::real());
+      ASSERT_TRUE(written.ok()) << written.error().message;
+      EXPECT_EQ(read_file(path), content);
+    }
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{c.file});
   }
-  EXPECT_EQ(folder_names(root.path()).size(), 1u);
 }
 
 // A change made to the board while its new content is written, seen at the
