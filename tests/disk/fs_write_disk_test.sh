@@ -36,7 +36,7 @@ fi
 
 work=$(mktemp -d /tmp/tessery-disk.XXXXXX)
 disk=$work/disk
-fuse_pid= writer=
+fuse_pid='' writer=''
 cleanup() {
   # A write held by the FUSE file system would keep it from unmounting.
   rm -f "$work/hold"
@@ -296,7 +296,7 @@ case $case_name in
         same-size) new_size=$old_size ;;
         shrinking) new_size=$((old_size - step)) ;;
       esac
-      random_file "$work/new.bin" $new_size
+      random_file "$work/new.bin" "$new_size"
       cp "$work/old.bin" "$target"
       ln "$target" "$dir/second-name"
       if [ "$kind" = xfs-reflink ]; then
@@ -312,7 +312,7 @@ case $case_name in
       [ "$avail" -le "$room" ] || fallocate -l $((avail - room)) "$disk/filler"
       sync
       if write root "$target" "$work/new.bin"; then
-        outcome=done
+        outcome=written
         cmp -s "$target" "$work/new.bin" || fail "$change, $room free: done, and the board is not the new one"
       else
         outcome=failed
@@ -325,7 +325,7 @@ case $case_name in
       [ "$kind" != xfs-reflink ] || cmp -s "$dir/kept-copy" "$work/copy.bin" ||
         fail "$change, $room free: the reflinked copy changed"
       no_leftovers "$dir"
-      [ "$room" -lt $((64 * 1024 * 1024)) ] || [ $outcome = done ] ||
+      [ "$room" -lt $((64 * 1024 * 1024)) ] || [ $outcome = written ] ||
         fail "$change, $room free: failed with room enough"
       echo "ok: $kind, $change, $room bytes free: $outcome"
       rm -f "$disk/filler"
