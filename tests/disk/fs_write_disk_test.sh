@@ -36,7 +36,7 @@ fi
 
 work=$(mktemp -d /tmp/tessery-disk.XXXXXX)
 disk=$work/disk
-fuse_pid='' writer=''
+fuse_pid='' writer='' backing=$work/backing
 cleanup() {
   # A write held by the FUSE file system would keep it from unmounting.
   rm -f "$work/hold"
@@ -45,7 +45,7 @@ cleanup() {
     umount "$work/fuse" 2> /dev/null || umount -l "$work/fuse" 2> /dev/null || true
     wait "$fuse_pid" 2> /dev/null || true
   fi
-  for image in ext4 btrfs xfs; do umount "$work/$image" 2> /dev/null || true; done
+  for image in ext4 btrfs xfs fast; do umount "$work/$image" 2> /dev/null || true; done
   umount -R "$work/disk" 2> /dev/null || true
   rm -rf "$work"
 }
@@ -112,14 +112,15 @@ use_image() {
   disk=$work/$kind
 }
 use_ext4() { use_image ext4; }
-# use_fuse [OPTIONS]: the test's FUSE file system over $work/backing (on the
+# use_fuse [OPTIONS]: the test's FUSE file system over $backing, by default
+# $work/backing (on the
 # temporary folder's own file system, which keeps ACLs),
 # mounted as $work/fuse.
 use_fuse() {
   [ -n "$fuse_fs" ] && [ -x "$fuse_fs" ] || skip "the test's FUSE file system was not built (no libfuse3-dev)"
   [ -c /dev/fuse ] || skip "/dev/fuse is missing: FUSE cannot be used here"
-  mkdir -p "$work/backing" "$work/fuse"
-  "$fuse_fs" "$work/backing" "$work/fuse" "$@" 2> "$work/fuse.log" &
+  mkdir -p "$backing" "$work/fuse"
+  "$fuse_fs" "$backing" "$work/fuse" "$@" 2> "$work/fuse.log" &
   fuse_pid=$!
   wait_for_mount "$work/fuse" || { cat "$work/fuse.log"; skip "the FUSE file system cannot be mounted here"; }
 }
@@ -467,22 +468,27 @@ TABLE
     no_leftovers "$work/backing"
     ;;
   fuse:writes-in-flight)
-    # Six writes in place of different lengths, all sent at once.
+    # Six writes in place of different lengths, all sent at once, on a
+    # backing tmpfs, where flushes take no time.
+    backing=$work/fast
+    mkdir "$backing"
+    mount -t tmpfs -o size=16m tessery-test "$backing"
     use_fuse --slow-write-ms 5
     target=$work/fuse/app-data.json
-    for round in 1 2; do
-      random_file "$work/old.bin" $((128 * 1024))
+    contents=()
+    for i in 1 2 3 4 5 6; do
+      random_file "$work/content-$i.bin" $(((192 + 64 * i) * 1024))
+      contents+=("$work/content-$i.bin")
+    done
+    random_file "$work/old.bin" $((128 * 1024))
+    # The order in which the writes meet varies from round to round.
+    for round in 1 2 3 4; do
       cp "$work/old.bin" "$target"
       ln -f "$target" "$work/fuse/second-name"
-      contents=()
-      for i in 1 2 3 4 5 6; do
-        random_file "$work/content-$i.bin" $(((192 + 64 * i) * 1024))
-        contents+=("$work/content-$i.bin")
-      done
       "$tool" --together "$target" "${contents[@]}" 2> "$work/error" || fail "$(cat "$work/error")"
       whole=0
       for content in "${contents[@]}"; do
-        if cmp -s "$target" "$content"; then whole=$((whole + 1)); fi
+        if cmp -s "$backing/app-data.json" "$content"; then whole=$((whole + 1)); fi
       done
       [ $whole = 1 ] || fail "round $round: the board is none of the six contents ($(stat -c %s "$target") bytes)"
       cmp -s "$target" "$work/fuse/second-name" || fail "round $round: the second name differs"

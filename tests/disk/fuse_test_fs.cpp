@@ -7,7 +7,8 @@
 //                    with flags refused (EINVAL), chmod refused (ENOSYS),
 //                    every file 0644 and every folder 0755, no extended
 //                    attributes
-//   --slow-write-ms  each write waits N milliseconds first
+//   --slow-write-ms  each write waits up to 2N milliseconds first, N on
+//                    average, so that writes in flight change their order
 //   --hold FILE      while FILE exists, each write past a file's first
 //                    bytes waits; FILE.waiting appears once one does
 // Runs in the foreground until unmounted (fusermount3 -u, umount).
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,7 +124,9 @@ int read_file(const char*, char* buffer, size_t size, off_t offset, fuse_file_in
 
 void wait_for_turn(off_t offset) {
   if (settings.slow_write_ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(settings.slow_write_ms));
+    thread_local std::minstd_rand random(static_cast<unsigned>(gettid()));
+    std::uniform_int_distribution<int> wait(0, 2 * settings.slow_write_ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait(random)));
   }
   if (settings.hold.empty() || offset == 0) return;
   bool marked = false;
