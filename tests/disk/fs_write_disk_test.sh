@@ -283,7 +283,7 @@ case $case_name in
     # must leave the board as it was, under both of its names.
     kind=${case_name#copy-on-write:}
     if [ "$kind" = btrfs ]; then use_image btrfs; else use_image xfs; fi
-    old_size=$((2 * 1024 * 1024)) step=$((256 * 1024))
+    old_size=$((1024 * 1024)) step=$((128 * 1024))
     # change room: the new size against the old, the room left free.
     n=0
     while read -r change room; do
@@ -333,9 +333,9 @@ case $case_name in
       rm -rf "$dir"
       sync
     done << 'TABLE'
-growing 786432
-same-size 786432
-shrinking 786432
+growing 393216
+same-size 393216
+shrinking 393216
 growing 67108864
 same-size 67108864
 shrinking 67108864
