@@ -37,3 +37,26 @@ target_link_libraries(tessery_icon_drawer PRIVATE tessery_context PkgConfig::GTK
 add_custom_target(tessery_icons
   COMMAND tessery_icon_drawer ${PROJECT_SOURCE_DIR}/icons
   COMMENT "Drawing the packaging icons")
+
+# Debian's documents for the package: the copyright file as it is, the
+# changelog and the manual page compressed as Debian keeps them (gzip -9n:
+# no name, no time stamp, so two builds give the same bytes). The package's
+# version has no Debian revision, which makes it a native package: its Debian
+# changelog is changelog.gz, not changelog.Debian.gz.
+find_program(TESSERY_GZIP gzip REQUIRED)
+set(TESSERY_DOC_OUT ${CMAKE_BINARY_DIR}/doc)
+set(TESSERY_DOC_GZ)
+foreach(doc IN ITEMS changelog tessery.1)
+  add_custom_command(
+    OUTPUT ${TESSERY_DOC_OUT}/${doc}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TESSERY_DOC_OUT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/${doc} ${TESSERY_DOC_OUT}/${doc}
+    COMMAND ${TESSERY_GZIP} -9nf ${TESSERY_DOC_OUT}/${doc}
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/${doc}
+    VERBATIM)
+  list(APPEND TESSERY_DOC_GZ ${TESSERY_DOC_OUT}/${doc}.gz)
+endforeach()
+add_custom_target(tessery_docs ALL DEPENDS ${TESSERY_DOC_GZ})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${TESSERY_DOC_OUT}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${TESSERY_DOC_OUT}/tessery.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

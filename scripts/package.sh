@@ -5,7 +5,8 @@
 #
 # usage: scripts/package.sh [BUILD_DIR [OUT_DIR]]
 #   BUILD_DIR  build-package by default: the release build (RelWithDebInfo, as
-#              scripts/build.sh makes it) without the tests and benchmarks; a
+#              scripts/build.sh makes it, with Debian's hardening flags)
+#              without the tests and benchmarks; a
 #              folder that is configured already (build/, say) is packaged with
 #              the configuration it has. The package's files are stripped either way.
 #   OUT_DIR    dist by default

@@ -2,7 +2,8 @@
 # Sets everything up and runs every test: the host's unit and window tests
 # (also under AddressSanitizer and UndefinedBehaviorSanitizer), the page's
 # tests, the browser tests in Chromium, the end-to-end tests of the real
-# program under Xvfb and the Debian package (made, installed, started, purged).
+# program under Xvfb, the Debian package (made, checked by lintian, installed,
+# started, purged) and a clang build of the core and its unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -36,8 +37,18 @@ tsan=()
 [ "$(cat /proc/sys/vm/mmap_rnd_bits 2> /dev/null || echo 28)" -le 28 ] || tsan=(setarch "$(uname -m)" -R)
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${tsan[@]}" ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" --timeout 600 -L unit
 
-echo "== the Debian package: make, install, start, purge"
+# The clang build (the core, the compiled-in page files and the unit tests)
+# runs beside the package test, which waits mostly on apt and lintian.
+echo "== host: clang build of the core, the page files and the unit tests (in the background)"
+clang_log="$TESSERY_TEST_ROOT/clang-build.log"
+(CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DTESSERY_BUILD_BENCH=OFF &&
+  cmake --build build-clang -j"$(nproc)" --target tessery_unit_tests tessery_page_files &&
+  ctest --test-dir build-clang --output-on-failure -j"$(nproc)" --timeout 300 -L unit) > "$clang_log" 2>&1 &
+clang_pid=$!
+echo "== the Debian package: make, lintian, install, start, purge"
 tests/package/package_test.sh build
+wait "$clang_pid" || { cat "$clang_log"; echo "FAIL: the clang build" >&2; exit 1; }
+echo "ok: the clang build and its unit tests"
 
 if [ -f tests/browser/vitest.config.ts ]; then
   echo "== page in Chromium"

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   // A failure that no boundary caught (one thrown through the toolkit's C
   // frames ends here) is reported as fatal, not left to abort.
   std::set_terminate([] { tessery::end_with_current_exception("Tessery"); });
-  tessery::main_entry(argc, argv);
+  tessery::run(argc, argv);
 }

@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
   tessery::name_current_thread("main");
   tessery_install_load_probe();
-  tessery::main_entry(argc, argv);
+  tessery::run(argc, argv);
 }

@@ -1,4 +1,4 @@
-// Saving a board of 5,000 rows, from saveNow to the write's answer, against the least a save can
+// Saving a board of 5,000 rows, from the write step to the write's answer, against the least a save can
 // do in the same run: JSON.stringify of the same board and a bare write of the same bytes. The
 // host is replaced by one that creates the folder and writes the file with Node's own calls, so
 // both sides pay the same disk costs and the ratio shows what the page adds.
@@ -9,7 +9,7 @@ import { mkdir, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { bench, describe } from "vitest";
-import { saveNow } from "../../page/src/boardfile/boardFile";
+import { writeStep } from "../../page/src/boardfile/fileSteps";
 import type { BoardFileHost } from "../../page/src/host";
 import type { AppData, BoardItem } from "../../page/src/model";
 
@@ -71,5 +71,5 @@ describe(`save a board of ${ROWS} rows`, () => {
     },
     options,
   );
-  bench("saveNow", () => saveNow(diskHost, () => board), options);
+  bench("saveNow", () => writeStep(diskHost, board, null), options);
 });

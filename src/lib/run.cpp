@@ -7,6 +7,7 @@
 
 #include "app/shell_events.h"
 #include "app/startup.h"
+#include "core/exit_status.h"
 #include "core/os/file_system.h"
 #include "core/page/page_file_table.h"
 #include "core/worker_pool.h"
@@ -28,7 +29,7 @@ namespace {
 [[noreturn]] void fail(const std::string& report) {
   std::fprintf(stderr, "%s\n", report.c_str());
   std::fflush(stderr);
-  std::exit(101);
+  std::exit(kExitFailure);
 }
 
 struct Startup {
@@ -41,14 +42,14 @@ struct Startup {
 Result<void> create_windows(Startup& startup) {
   AppState& state = *startup.state;
   WebKitWebContext* context = nullptr;  // one for the process, never released
-  for (const WindowSpec& spec : windows_to_create(state)) {
+  for (const WindowSettings& settings : windows_to_create(state)) {
     if (!startup.runtime_installed) {
       platform::show_missing_runtime_dialog();
       return make_error("the WebKitGTK runtime is not installed");
     }
     if (!context) {
       // A driver's session takes over the view of the first window.
-      std::string first = spec.label;
+      std::string first = settings.label;
       context = platform::create_browser_context(
           state.context().config.identifier, state.context().page_files, startup.events,
           [&state, first] {
@@ -58,7 +59,7 @@ Result<void> create_windows(Startup& startup) {
           });
     }
     Result<std::shared_ptr<platform::GtkHostWindow>> window =
-        platform::build_app_window(startup.events, spec, context);
+        platform::build_app_window(startup.events, settings, context);
     if (!window) return window.error();
   }
   return {};
@@ -70,7 +71,7 @@ gboolean on_loop_started(gpointer data) {
   startup->done = true;
   if (auto r = create_windows(*startup); !r) {
     std::fprintf(stderr, "Failed to setup app: %s\n", r.error().message.c_str());
-    platform::end_event_loop(101);
+    platform::end_event_loop(kExitFailure);
   }
   return G_SOURCE_REMOVE;
 }
@@ -102,13 +103,13 @@ void run(int argc, char** argv) {
       state->context().config.identifier, [state](const std::string& startup_id) {
         platform::raise_windows(state->windows(), startup_id);
       });
-  if (claim != platform::BoardClaim::kOwned) {
+  if (claim != platform::BoardClaim::Owned) {
     // Started from the desktop's launcher, the user sees no standard error.
-    if (claim == platform::BoardClaim::kOwnedElsewhereUnanswered &&
+    if (claim == platform::BoardClaim::OwnedElsewhereUnanswered &&
         gtk_init_check(nullptr, nullptr)) {
       platform::show_unanswered_run_dialog();
     }
-    std::exit(0);
+    std::exit(kExitDone);
   }
   // The toolkit is not given the command line: arguments change nothing.
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -135,7 +136,5 @@ void run(int argc, char** argv) {
   std::fflush(stdout);
   std::exit(code);
 }
-
-void main_entry(int argc, char** argv) { run(argc, argv); }
 
 }  // namespace tessery

@@ -485,6 +485,21 @@ describe("switches", () => {
   });
 });
 
+describe("the board file's notice", () => {
+  it("wraps a long path inside a narrow window instead of running off its edge", async () => {
+    const page = await board.open("unreadable=1", { width: 420, height: 600 });
+    const notice = page.getByRole("alert");
+    await expect.poll(() => notice.textContent(), { timeout: 5000 }).toMatch(/a-long-folder-name/);
+    const sizes = await notice.evaluate((el) => ({
+      scroll: el.scrollWidth,
+      client: el.clientWidth,
+      right: el.getBoundingClientRect().right,
+    }));
+    expect(sizes.scroll).toBeLessThanOrEqual(sizes.client);
+    expect(sizes.right).toBeLessThanOrEqual(420);
+  });
+});
+
 describe("shadows and the frame", () => {
   const DROP = "rgba(0, 0, 0, 0.25) 0px 1px 2px 0px, rgba(0, 0, 0, 0.18) 0px 3px 8px 0px";
   const RING = "rgb(154, 160, 171) 0px 0px 0px 1px inset";

@@ -89,16 +89,20 @@ async function openBoard(host: StandInHost, viewport = { width: 800, height: 600
   return page;
 }
 
-it("reads out a saved row size beyond the slider's range in full, thumb at the end", async () => {
+it("takes a saved row size beyond the slider's range as its end, and says the file was repaired", async () => {
   const page = await openBoard({ file: boardFile({ rowScale: 2 }), refuse: {} });
+  await page
+    .getByRole("alert")
+    .getByText(/The board file was repaired/)
+    .waitFor();
   await page.getByRole("button", { name: "Settings" }).click();
-  await page.getByText("200%").waitFor();
+  await page.getByText("140%").waitFor();
   const slider = page.getByRole("slider", { name: "Row size" });
   expect(await slider.inputValue()).toBe("1.4");
   const scale = await page.$eval(".row-list", (el) =>
     getComputedStyle(el).getPropertyValue("--row-scale").trim(),
   );
-  expect(scale).toBe("2");
+  expect(scale).toBe("1.4");
   await page.close();
 });
 

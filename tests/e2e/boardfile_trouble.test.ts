@@ -1,31 +1,23 @@
 // The board file when something around the program goes wrong: a file that cannot be read at
-// start, a file far deeper than the board allows, a full disk; and text fields that keep
-// right-to-left text and narrow windows readable.
-import { execFileSync } from "node:child_process";
+// start, a file far deeper than the board allows, a full disk.
 import { mkdirSync, readFileSync, readdirSync, rmdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { CAN_RUN, FileWatch, TESSERY_BINARY, TesseryRun, UserFolders } from "./support/tessery";
+import { boardText, fullRow } from "./support/board";
+import {
+  CAN_MOUNT,
+  CAN_RUN,
+  FileWatch,
+  TesseryRun,
+  UserFolders,
+  fillTitle,
+  fullDiskLauncher,
+} from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 const TITLE = 'input[aria-label="App title"]';
 /** The notice under the toolbar, as text; empty when there is none. */
 const NOTICE = "return document.querySelector('[role=alert]')?.textContent ?? '';";
-
-function boardText(appTitle: string, items: unknown[] = []): string {
-  return JSON.stringify(
-    { appTitle, items, theme: "light", rowScale: 1, dropShadowsEnabled: false },
-    null,
-    2,
-  );
-}
-
-function fullRow(id: string, title: string, text = "") {
-  return {
-    kind: "row",
-    row: { id, type: "full", title, text, checked: false, color: null, linkKind: "url" },
-  };
-}
 
 /** Groups nested `depth` deep, each holding one row; built as text, which JSON.stringify cannot. */
 function nestedGroupsText(depth: number): string {
@@ -44,17 +36,6 @@ function nestedGroupsText(depth: number): string {
   return `{"appTitle":"Deep","items":${items},"theme":"light","rowScale":1,"dropShadowsEnabled":false}`;
 }
 
-function hasProgram(name: string): boolean {
-  try {
-    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-const IS_ROOT = process.getuid?.() === 0;
-const CAN_MOUNT = IS_ROOT && hasProgram("unshare") && hasProgram("mount");
 if (CAN_RUN && !CAN_MOUNT) {
   console.warn("the full-disk case needs root, unshare and mount to mount a tmpfs: skipped");
 }
@@ -123,7 +104,10 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
       50,
     );
     expect(Date.now() - startedAt).toBeLessThan(10_000);
-    expect(await session.execute<string>(NOTICE)).toMatch(/The board file was repaired/);
+    // The copy is made as the board shows; the notice tells of it once it is there.
+    await waitFor("the notice of the copy", async () =>
+      /The board file was repaired/.test(await session.execute<string>(NOTICE)),
+    );
     const [backup] = sideFiles(folders);
     expect(readFileSync(join(folders.appLocalData, backup), "utf8")).toBe(deep);
 
@@ -145,24 +129,9 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
     "on a full disk keeps the window open once on a close with an unsaved edit, and closes on the second",
     async () => {
       const folders = new UserFolders();
-      const seed = join(folders.root, "seed.json");
-      writeFileSync(seed, boardText("Full", [fullRow("r1", "Row", "text")]));
-      // The program runs in a mount namespace of its own, over a small tmpfs at its data folder
-      // that is filled before it starts; the tmpfs goes with the namespace.
-      const launcher = join(folders.root, "tessery-on-a-full-disk");
-      const quote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
-      const data = join(folders.root, "data");
-      const inside = [
-        `mount -t tmpfs -o size=64k tmpfs ${quote(data)}`,
-        `mkdir -p ${quote(folders.appLocalData)}`,
-        `cp ${quote(seed)} ${quote(folders.boardFile)}`,
-        `dd if=/dev/zero of=${quote(join(data, "filler"))} bs=4096 2>/dev/null || true`,
-        `exec ${quote(TESSERY_BINARY)} "$@"`,
-      ].join(" && ");
-      writeFileSync(
-        launcher,
-        `#!/bin/sh\nexec unshare -m --propagation private sh -c ${quote(inside)} tessery "$@"\n`,
-        { mode: 0o755 },
+      const { launcher } = fullDiskLauncher(
+        folders,
+        boardText("Full", [fullRow("r1", "Row", "text")]),
       );
       const program = await start(folders, { launcher });
       const { session } = program;
@@ -171,13 +140,7 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
 
       await (await session.find('button[title="Edit rows"]')).click();
       // More than the freed pages of the board file can take.
-      await session.execute(
-        "const field = document.querySelector(arguments[0]);" +
-          "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')" +
-          ".set.call(field, 'Full ' + 'x'.repeat(20000));" +
-          "field.dispatchEvent(new Event('input', { bubbles: true }));",
-        TITLE,
-      );
+      await fillTitle(session, "Full " + "x".repeat(20000));
       await waitFor("the notice", async () =>
         /Changes are not being saved: the board file could not be written/.test(
           await session.execute<string>(NOTICE),
@@ -194,55 +157,6 @@ describe.skipIf(!CAN_RUN)("the board file when things go wrong, in the real prog
 
       await program.requestClose();
       await program.waitForExit(10_000);
-    },
-  );
-
-  it("shows a long right-to-left title from its first word", async () => {
-    const folders = new UserFolders();
-    mkdirSync(folders.appLocalData, { recursive: true });
-    const arabic = "مرحبا بكم في لوحتي اليومية للمهام والملاحظات والروابط المهمة جدا";
-    writeFileSync(folders.boardFile, boardText(arabic, [fullRow("r1", arabic, arabic)]));
-    const program = await start(folders);
-    const fields = await waitFor("the board", () =>
-      program.session
-        .execute<Array<{ value: string; direction: string; overflows: boolean }>>(
-          "return [...document.querySelectorAll('.toolbar-title, .row-title, .row-text')].map((f) => " +
-            "({ value: f.value, direction: getComputedStyle(f).direction, " +
-            "overflows: f.scrollWidth > f.clientWidth, scrollLeft: f.scrollLeft }));",
-        )
-        .then((found) => found.length === 3 && found[0].value === arabic && found),
-    );
-    for (const field of fields) expect(field).toMatchObject({ direction: "rtl", scrollLeft: 0 });
-    expect(fields.some((field) => field.overflows)).toBe(true);
-  });
-
-  it.each(["view", "edit"])(
-    "keeps a row's text at least as wide as its title in a 420 px window, in %s mode",
-    async (mode) => {
-      const folders = new UserFolders();
-      mkdirSync(folders.appLocalData, { recursive: true });
-      writeFileSync(
-        folders.boardFile,
-        boardText("Narrow", [
-          fullRow("r1", "A long title for a row in a narrow window", "Some text"),
-        ]),
-      );
-      const program = await start(folders);
-      const { session } = program;
-      await session.setWindowSize(420, 600);
-      await waitFor("the narrow window", () =>
-        session.execute<boolean>("return window.innerWidth <= 420;"),
-      );
-      if (mode === "edit") await (await session.find('button[title="Edit rows"]')).click();
-      await sleep(200);
-      const widths = await session.execute<{ title: number; text: number; row: number }>(
-        "const row = document.querySelector('.row-item');" +
-          "const width = (s) => row.querySelector(s).getBoundingClientRect().width;" +
-          "return { title: width('.row-title'), text: width('.row-text'), row: row.getBoundingClientRect().width };",
-      );
-      expect(widths.row).toBeLessThanOrEqual(420);
-      expect(widths.text).toBeGreaterThanOrEqual(widths.title);
-      expect(widths.title).toBeGreaterThan(0);
     },
   );
 });

@@ -43,6 +43,8 @@ function savedRowTitles(text: string): string[] {
 
 const DRAWN_TITLES =
   "return [...document.querySelectorAll('.row-item .row-title')].map((f) => f.value);";
+// A busy machine takes seconds a step on boards of this size.
+const DRAWN_WITHIN_MS = 60_000;
 const allIds = Array.from({ length: ROWS }, (_, i) => `r${i + 1}`);
 
 describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
@@ -51,10 +53,10 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
     for (const thing of started.splice(0).reverse()) await thing.stop();
   });
 
-  async function start() {
+  async function start(items: BoardItem[] = largeBoard()) {
     const folders = new UserFolders();
     mkdirSync(folders.appLocalData, { recursive: true });
-    const board = { appTitle: "Large", items: largeBoard(), theme: "light", rowScale: 1 };
+    const board = { appTitle: "Large", items, theme: "light", rowScale: 1 };
     writeFileSync(folders.boardFile, JSON.stringify({ ...board, dropShadowsEnabled: false }));
     const file = new FileWatch(folders.boardFile);
     started.push(file);
@@ -75,8 +77,11 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
       allIds.slice(0, early.length),
     );
 
-    await waitFor("every row drawn", async () =>
-      (await session.execute<string[]>(DRAWN_TITLES)).length === ROWS ? true : undefined,
+    await waitFor(
+      "every row drawn",
+      async () =>
+        (await session.execute<string[]>(DRAWN_TITLES)).length === ROWS ? true : undefined,
+      DRAWN_WITHIN_MS,
     );
     expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(allIds);
     expect(
@@ -89,10 +94,32 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
     expect(savedRowTitles(saved.text)).toEqual(allIds);
   });
 
+  it("draws every row of groups larger than a step", async () => {
+    // Five groups of 400 rows: each step draws at least one more group.
+    let n = 0;
+    const items = Array.from({ length: 5 }, (_, g) =>
+      group(
+        `g${g + 1}`,
+        Array.from({ length: 400 }, () => titledRow(`r${++n}`)),
+      ),
+    );
+    const ids = Array.from({ length: n }, (_, i) => `r${i + 1}`);
+    const { session } = await start(items);
+    await waitFor(
+      "every row drawn",
+      async () => ((await session.execute<string[]>(DRAWN_TITLES)).length === n ? true : undefined),
+      DRAWN_WITHIN_MS,
+    );
+    expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(ids);
+  });
+
   it("drags a row drawn late over another one drawn late", async () => {
     const { session, file } = await start();
-    await waitFor("every row drawn", async () =>
-      (await session.execute<string[]>(DRAWN_TITLES)).length === ROWS ? true : undefined,
+    await waitFor(
+      "every row drawn",
+      async () =>
+        (await session.execute<string[]>(DRAWN_TITLES)).length === ROWS ? true : undefined,
+      DRAWN_WITHIN_MS,
     );
     await (await session.find('button[title="Edit rows"]')).click();
     await session.execute(

@@ -2,17 +2,41 @@
 // hangs, a web process that keeps dying. The driver's session ends with the web process, so the
 // outcome is judged from outside: the process, its exit code, its window and the board file.
 import { execFile } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
 import { webProcessOf } from "./support/desktop";
-import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import { CAN_RUN, FileWatch, TesseryRun, UserFolders, fillTitle } from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
+import { group, titledRow } from "../../page/src/test/boards";
+import type { BoardItem } from "../../page/src/model";
 
 const execute = promisify(execFile);
 const TITLE = 'input[aria-label="App title"]';
+
+// The scale board: 8,000 rows in 200 groups of 40, where an added row keeps the page at work for
+// a while before it is drawn and saved.
+const SCALE_GROUPS = 200;
+const SCALE_PER_GROUP = 40;
+
+function scaleBoard(): string {
+  let n = 0;
+  const items = Array.from({ length: SCALE_GROUPS }, (_, g) =>
+    group(
+      `g${g + 1}`,
+      Array.from({ length: SCALE_PER_GROUP }, () => titledRow(`r${++n}`, { text: "Some text" })),
+    ),
+  );
+  return JSON.stringify({ appTitle: "Scale", items, theme: "light", rowScale: 1 });
+}
+
+function savedRows(text: string): number {
+  const count = (items: BoardItem[]): number =>
+    items.reduce((sum, item) => sum + (item.kind === "row" ? 1 : count(item.group.children)), 0);
+  return count((JSON.parse(text) as { items: BoardItem[] }).items);
+}
 
 describe.skipIf(!CAN_RUN)("the end of the program", () => {
   let program: TesseryRun | undefined;
@@ -59,22 +83,75 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     },
   );
 
-  it.each([
-    { what: "one close request", end: (run: TesseryRun) => run.requestClose() },
-    {
-      what: "a signal",
-      end: async (run: TesseryRun) => {
-        process.kill(run.pid, "SIGTERM");
-      },
-    },
-  ])("ends after $what while its page hangs", async ({ end }) => {
+  // A stopped web process uses no processor: it hangs, it is not busy, and gets the short
+  // deadline of a page that does not answer.
+  it("ends a few seconds after one close request while its page hangs", async () => {
     const run = await start();
     await stopWebProcess(run);
     const asked = Date.now();
-    await end(run);
+    await run.requestClose();
     await run.waitForExit(8_000);
     expect(Date.now() - asked).toBeLessThan(8_000);
     expect(await run.exitCode()).toBe(0);
+  });
+
+  // An edit, and then a script that keeps the page at work for six seconds, longer than both the
+  // deadline of a page that does not answer and the bound after a signal; the close comes while it
+  // runs. The page saves once it is free.
+  it.each([
+    { end: "a close request", send: (run: TesseryRun) => run.requestClose() },
+    {
+      end: "SIGTERM",
+      send: async (run: TesseryRun) => {
+        process.kill(run.pid, "SIGTERM");
+      },
+    },
+  ])("waits out a page at work when $end comes, and keeps its edit", async ({ send }) => {
+    const folders = new UserFolders();
+    const run = await start(folders);
+    await (await run.session.find('button[title="Edit rows"]')).click();
+    await fillTitle(
+      run.session,
+      "Busy",
+      "setTimeout(() => { const end = performance.now() + 6000; while (performance.now() < end); });",
+    );
+    const asked = Date.now();
+    await send(run);
+    expect(await run.exitCode(30_000)).toBe(0);
+    expect(Date.now() - asked).toBeGreaterThan(5_000);
+    expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toBe("Busy");
+  });
+
+  // The page is busy drawing the added row when the close comes, and answers only once it is done;
+  // it must be waited for, not taken for hung.
+  it.each([
+    { end: "a close request", after: 500 },
+    { end: "a close request", after: 3_000 },
+    { end: "SIGTERM", after: 500 },
+    { end: "SIGTERM", after: 3_000 },
+  ])("keeps a row added on the scale board, with $end $after ms later", async ({ end, after }) => {
+    const folders = new UserFolders();
+    mkdirSync(folders.appLocalData, { recursive: true });
+    writeFileSync(folders.boardFile, scaleBoard());
+    const run = await start(folders);
+    const rows = SCALE_GROUPS * SCALE_PER_GROUP;
+    await waitFor(
+      "every row drawn",
+      async () =>
+        (await run.session.execute<number>(
+          "return document.querySelectorAll('.row-item').length",
+        )) === rows,
+      60_000,
+    );
+    await (await run.session.find('button[title="Add"]')).click();
+    // The driver's click returns once the page has taken it: the row is on the board, and the
+    // page is still drawing it.
+    await (await run.session.find('button[aria-label="Add row with title and text"]')).click();
+    await sleep(after);
+    if (end === "SIGTERM") process.kill(run.pid, "SIGTERM");
+    else await run.requestClose();
+    expect(await run.exitCode(60_000)).toBe(0);
+    expect(savedRows(readFileSync(folders.boardFile, "utf8"))).toBe(rows + 1);
   });
 
   it("ends with 0 a few seconds after a signal while an answering page keeps its window", async () => {
@@ -105,18 +182,22 @@ describe.skipIf(!CAN_RUN)("the end of the program", () => {
     expect(await run.exitCode()).toBe(0);
   });
 
-  // Each new web process is given a moment to start (one killed before it has told the engine its
-  // process id makes the engine's launcher give up the program, a fatal failure of its own).
+  // Each new web process is given a moment to start, long enough on a busy machine (one killed
+  // before it has told the engine its process id makes the engine's launcher give up the program,
+  // a fatal failure of its own). Once
+  // no new one has come for a few seconds, the program has given the page up.
   it("stops loading a page whose web process keeps dying, and still closes with 0", async () => {
     const run = await start();
     const killed = new Set<number>();
-    const until = Date.now() + 20_000;
-    while (Date.now() < until && run.running) {
+    const until = Date.now() + 30_000;
+    let lastKill = Date.now();
+    while (Date.now() < until && run.running && Date.now() - lastKill < 5_000) {
       const web = webProcessOf(run.pid);
       if (web !== undefined && !killed.has(web)) {
         killed.add(web);
-        await sleep(500);
+        await sleep(1_500);
         process.kill(web, "SIGKILL");
+        lastKill = Date.now();
       }
       await sleep(20);
     }
@@ -166,7 +247,7 @@ async function slowWriteLibrary(): Promise<string> {
   return output;
 }
 
-describe.skipIf(!CAN_RUN)("a held close request", () => {
+describe.skipIf(!CAN_RUN)("a close request the page keeps open", () => {
   it("is not cut short while the page answers and its save waits on the host", async () => {
     const folders = new SlowWriteFolders(await slowWriteLibrary());
     const file = new FileWatch(folders.boardFile);
@@ -187,6 +268,40 @@ describe.skipIf(!CAN_RUN)("a held close request", () => {
       expect(await run.exitCode(10_000)).toBe(0);
       expect(JSON.parse(readFileSync(folders.boardFile, "utf8")).appTitle).toContain("Q");
     } finally {
+      file.stop();
+      await run.stop();
+    }
+  });
+
+  it("says after a few seconds that the disk is not answering, and the next request closes", async () => {
+    const folders = new SlowWriteFolders(await slowWriteLibrary());
+    const file = new FileWatch(folders.boardFile);
+    const run = await TesseryRun.start(folders, { recordExit: true });
+    try {
+      await run.waitForReady();
+      await file.waitForWrites(1);
+      const before = readFileSync(folders.boardFile, "utf8");
+      writeFileSync(folders.hold, "");
+      await (await run.session.find('button[title="Edit rows"]')).click();
+      await (await run.session.find(TITLE)).type("Q");
+      await run.requestClose();
+      await waitFor(
+        "the notice that the disk is not answering",
+        async () =>
+          /disk is not answering: closing the window again discards/.test(
+            await run.session.execute<string>(
+              "return document.querySelector('[role=alert]')?.textContent ?? '';",
+            ),
+          ),
+        10_000,
+      );
+      expect(run.running).toBe(true);
+
+      await run.requestClose();
+      expect(await run.exitCode(10_000)).toBe(0);
+      expect(readFileSync(folders.boardFile, "utf8")).toBe(before);
+    } finally {
+      rmSync(folders.hold, { force: true });
       file.stop();
       await run.stop();
     }

@@ -1,8 +1,16 @@
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { dropOnto, webProcessOf } from "./support/desktop";
-import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
+import {
+  CAN_MOUNT,
+  CAN_RUN,
+  FileWatch,
+  TesseryRun,
+  UserFolders,
+  fillTitle,
+  fullDiskLauncher,
+} from "./support/tessery";
 import { sleep, waitFor } from "./support/webdriver";
 
 interface WindowEvent {
@@ -31,6 +39,10 @@ const fileUri = (path: Buffer) =>
         : `%${byte.toString(16).toUpperCase().padStart(2, "0")}`,
     )
     .join("");
+
+const TITLE = 'input[aria-label="App title"]';
+/** The notice under the toolbar, as text; empty when there is none. */
+const NOTICE = "return document.querySelector('[role=alert]')?.textContent ?? '';";
 
 describe.skipIf(!CAN_RUN)("the program's window against the desktop", () => {
   let program: TesseryRun | undefined;
@@ -132,6 +144,52 @@ describe.skipIf(!CAN_RUN)("the program's window against the desktop", () => {
       file.stop();
     }
   });
+
+  // The page kept the window on a close (its save failed on a full disk), and the save went
+  // through once there was room again: the close is over, and a web process that ends later is
+  // started again like any other.
+  it.skipIf(!CAN_MOUNT)(
+    "comes back after its web process is killed once a close the page kept open is over",
+    async () => {
+      const folders = new UserFolders();
+      const board = { appTitle: "Full", items: [], theme: "light", rowScale: 1 };
+      const { launcher, filler } = fullDiskLauncher(folders, JSON.stringify(board));
+      program = await TesseryRun.start(folders, { launcher });
+      const run = program;
+      await run.waitForReady();
+      const { session } = run;
+      await (await session.find('button[title="Edit rows"]')).click();
+      // More than the pages freed by the board file can take.
+      await fillTitle(session, "Full " + "x".repeat(20000));
+      await waitFor("the notice", async () =>
+        /could not be written/.test(await session.execute<string>(NOTICE)),
+      );
+      await run.requestClose();
+      await waitFor("the notice of the kept window", async () =>
+        /closing it again discards/.test(await session.execute<string>(NOTICE)),
+      );
+
+      // Room again, and an edit that is saved.
+      const inside = (path: string) => `/proc/${run.pid}/root${path}`;
+      rmSync(inside(filler));
+      await (await session.find(TITLE)).type("!");
+      await waitFor("the edit in the board file", () => {
+        const file = inside(folders.boardFile);
+        return existsSync(file) && readFileSync(file, "utf8").includes("x!");
+      });
+
+      const web = webProcessOf(run.pid);
+      expect(web).toBeDefined();
+      process.kill(web!, "SIGKILL");
+      await waitFor("a new web process", () => {
+        const next = webProcessOf(run.pid);
+        return (next !== undefined && next !== web) || !run.running;
+      });
+      await sleep(1_000);
+      expect(run.running).toBe(true);
+      await run.windowId(1_000);
+    },
+  );
 
   it("stays on its page when a script or a link would leave it, and reloads in place", async () => {
     const folders = new UserFolders();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package from end to end: the desktop entry and the metainfo
-# validate; the package holds exactly what `cmake --install` puts in place,
+# validate; lintian finds no error and no warning in the package, and its
+# executable carries Debian's hardening; the package holds exactly what `cmake --install` puts in place,
 # stripped and free of build paths; its Depends field covers the program's
 # libraries and the engine; it installs, the installed program opens its window
 # and ends with 0 on a close request, and purging it leaves none of its files.
@@ -18,9 +19,12 @@ id=com.orvik.velmora
 expected_files=(
   /usr/bin/tessery
   /usr/share/applications/"$id".desktop
+  /usr/share/doc/tessery/changelog.gz
+  /usr/share/doc/tessery/copyright
   /usr/share/icons/hicolor/128x128/apps/"$id".png
   /usr/share/icons/hicolor/256x256/apps/"$id".png
   /usr/share/icons/hicolor/32x32/apps/"$id".png
+  /usr/share/man/man1/tessery.1.gz
   /usr/share/metainfo/"$id".metainfo.xml
 )
 
@@ -77,7 +81,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tessery ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ "$(field Description | wc -l)" = 1 ] || fail "the description is not one line: $(field Description)"
+[ "$(field Description | wc -l)" -gt 1 ] || fail "the description has no extended part: $(field Description)"
 depends=$(field Depends)
 echo "Depends: $depends"
 # Every library the executable links, and the engine's helper programs,
@@ -96,9 +100,11 @@ owner() {
   done
   fail "no package holds $1"
 }
+# ldd names the dynamic loader by its path alone, with no "=>".
 needed=()
 while read -r lib path; do needed+=("$lib=$path"); done < <(ldd "$build/tessery" |
-  awk '$2 == "=>" && $3 ~ /^\// {print $1, $3}')
+  awk '$2 == "=>" && $3 ~ /^\// {print $1, $3}
+       $1 ~ /^\// {n = split($1, part, "/"); print part[n], $1}')
 for lib in $(readelf -d "$build/tessery" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   path=$(printf '%s\n' "${needed[@]}" | sed -n "s|^$lib=||p")
   [ -n "$path" ] || fail "ldd does not find $lib"
@@ -110,6 +116,18 @@ for helper in WebKitWebProcess WebKitNetworkProcess; do
   [ -x "$path" ] || fail "no $helper next to the engine ($path)"
   depends_on "$(owner "$path")" || fail "$helper comes from $(owner "$path"), which Depends does not name"
 done
+
+echo "-- lintian"
+# Any error or warning fails; so does an executable without the hardening
+# that lintian reports only as information.
+# lintian ends with 1 when it reports an error, 2 when it cannot check.
+lint=0
+lintian --pedantic --display-info --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || lint=$?
+cat "$work/lintian.log"
+[ "$lint" -le 1 ] || fail "lintian could not check the package (exit code $lint)"
+if grep -E '^[EW]: |^[IP]: .*hardening-no-' "$work/lintian.log"; then
+  fail "lintian reports the tags above"
+fi
 
 echo "-- contents"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort > "$work/files"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <thread>
 
 #include "app/app_state.h"
@@ -8,8 +7,6 @@
 #include "app/ipc_fallback.h"
 #include "app/shell_events.h"
 #include "app/startup.h"
-#include "core/bridge/invoke_key.h"
-#include "core/encoding/z85.h"
 #include "core/group_registry.h"
 #include "core/ops/event/close_road.h"
 #include "core/ops/event/listener_registry.h"
@@ -87,27 +84,6 @@ TEST(GroupRegistry, AFailingGroupStopsInitialisationAndIsNotAdded) {
   registry.add(after);
   EXPECT_FALSE(registry.initialise_all(Json::object()).ok());
   EXPECT_EQ(after->initialised, 0);
-}
-
-TEST(InvokeKey, IsTwentyZ85CharactersAndFreshEachTime) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 20; ++i) {
-    Result<std::string> key = draw_invoke_key();
-    ASSERT_TRUE(key.ok());
-    ASSERT_EQ(key->size(), 20u);
-    for (char c : *key) EXPECT_NE(kZ85Alphabet.find(c), std::string_view::npos) << c;
-    seen.insert(*key);
-  }
-  EXPECT_EQ(seen.size(), 20u);
-}
-
-TEST(Z85, EncodesTheReferenceVectorAndRejectsPartialBlocks) {
-  EXPECT_EQ(z85_encode("\x86\x4f\xd2\x6f\xb5\x59\xf7\x5b").value(), "HelloWorld");
-  EXPECT_EQ(z85_encode(std::string(4, '\0')).value(), "00000");
-  EXPECT_EQ(z85_encode(std::string(4, '\xff')).value(), "%nSc0");
-  EXPECT_EQ(z85_encode("").value(), "");
-  EXPECT_FALSE(z85_encode("abc").ok());
-  EXPECT_EQ(kZ85Alphabet.size(), 85u);
 }
 
 TEST(ContextThread, BuildsTheContextOnItsOwnThread) {
@@ -252,17 +228,17 @@ TEST_F(ShellEventsTest, CommandRequestsReachTheBridgeOnceItIsAttached) {
 
 TEST_F(ShellEventsTest, TheConfiguredWindowComesWithThePageAndTheStartUpScripts) {
   ASSERT_TRUE(finish_app_setup(*state, {}).ok());
-  std::vector<WindowSpec> specs = windows_to_create(*state);
-  ASSERT_EQ(specs.size(), 1u);
-  const WindowSpec& spec = specs[0];
-  EXPECT_EQ(spec.label, "main");
-  EXPECT_FALSE(spec.title.empty());
-  EXPECT_TRUE(spec.page_url.starts_with(std::string(kPageOrigin) + "/")) << spec.page_url;
-  EXPECT_EQ(spec.startup_scripts, state->startup_scripts());
-  EXPECT_TRUE(spec.page_lost_notice.ends_with("/com.orvik.velmora/app-data.json"))
-      << spec.page_lost_notice;
-  EXPECT_EQ(spec.icon_rgba.size(), std::size_t{spec.icon_width} * spec.icon_height * 4);
-  EXPECT_FALSE(spec.icon_rgba.empty());
+  std::vector<WindowSettings> windows = windows_to_create(*state);
+  ASSERT_EQ(windows.size(), 1u);
+  const WindowSettings& window = windows[0];
+  EXPECT_EQ(window.label, "main");
+  EXPECT_FALSE(window.title.empty());
+  EXPECT_TRUE(window.page_url.starts_with(std::string(kPageOrigin) + "/")) << window.page_url;
+  EXPECT_EQ(window.startup_scripts, state->startup_scripts());
+  EXPECT_TRUE(window.page_lost_notice.ends_with("/com.orvik.velmora/app-data.json"))
+      << window.page_lost_notice;
+  EXPECT_EQ(window.icon_rgba.size(), std::size_t{window.icon_width} * window.icon_height * 4);
+  EXPECT_FALSE(window.icon_rgba.empty());
 }
 
 TEST(IpcWithoutBridge, AnswersCorsAndRefusesCommands) {

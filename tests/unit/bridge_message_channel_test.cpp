@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/bridge/message_channel.h"
@@ -98,6 +99,32 @@ TEST(TextEncoding, Utf8CheckAgreesWithTheLossyCopy) {
   }
   EXPECT_TRUE(is_utf8("caf\xc3\xa9"));
   EXPECT_FALSE(is_utf8("ab\xe2\x82"));
+}
+
+TEST(TextEncoding, DecodesOneStrictSequence) {
+  struct Case {
+    std::string bytes;
+    std::optional<char32_t> code_point;  // nothing: not a valid sequence
+  } cases[] = {
+      {"a", U'a'},
+      {"\xc3\xa9", U'\u00e9'},
+      {"\xe2\x82\xac", U'\u20ac'},
+      {"\xf0\x9f\x98\x80", U'\U0001f600'},
+      {"\xf4\x8f\xbf\xbf", U'\U0010ffff'},
+      {"\xe0\x80\xaf", std::nullopt},      // overlong "/"
+      {"\xc0\xaf", std::nullopt},          // overlong "/"
+      {"\xed\xa0\x80", std::nullopt},      // surrogate
+      {"\xf4\x90\x80\x80", std::nullopt},  // above U+10FFFF
+      {"\xe2\x82", std::nullopt},          // cut short
+      {"\x80", std::nullopt},              // continuation byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string text = c.bytes + "z";
+    std::size_t pos = 0;
+    EXPECT_EQ(next_utf8(text, pos), c.code_point);
+    EXPECT_EQ(pos, c.code_point ? c.bytes.size() : 0);
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class InstanceLockTest : public ::testing::Test {
 
 TEST_F(InstanceLockTest, MakesTheFolderAndLeavesTheBoardFileAlone) {
   InstanceLock lock = take(board());
-  EXPECT_EQ(lock.outcome(), InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(lock.outcome(), InstanceLock::Outcome::Held);
   EXPECT_EQ(lock.folder(), board());
   mode_t umask = ::umask(0);
   ::umask(umask);
@@ -47,7 +47,7 @@ TEST_F(InstanceLockTest, MakesTheFolderAndLeavesTheBoardFileAlone) {
   std::ofstream(board() + "/app-data.json") << "{\"items\":[]}";
   auto written = fs::last_write_time(board() + "/app-data.json");
   InstanceLock again = take(board());
-  EXPECT_EQ(again.outcome(), InstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_EQ(again.outcome(), InstanceLock::Outcome::HeldElsewhere);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(board())) {
     names.insert(entry.path().filename().string());
@@ -63,10 +63,10 @@ TEST_F(InstanceLockTest, TwoSpellingsOfOneFolderAreOneBoard) {
   fs::create_directory_symlink(board(), root_ + "/link");
   InstanceLock first = take(root_ + "/link");
   InstanceLock second = take(board() + "/");
-  EXPECT_EQ(first.outcome(), InstanceLock::Outcome::kHeld);
-  EXPECT_EQ(second.outcome(), InstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_EQ(first.outcome(), InstanceLock::Outcome::Held);
+  EXPECT_EQ(second.outcome(), InstanceLock::Outcome::HeldElsewhere);
   EXPECT_EQ(first.folder(), second.folder());
-  EXPECT_EQ(take(root_ + "/other").outcome(), InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(take(root_ + "/other").outcome(), InstanceLock::Outcome::Held);
 }
 
 // The lock in the runtime folder: one file per board, named after the
@@ -75,7 +75,7 @@ TEST_F(InstanceLockTest, TheRuntimeFolderLockKeysTheBoardByItsRealPath) {
   std::string runtime = root_ + "/runtime/com.orvik.velmora";
   Result<InstanceLock> before = InstanceLock::take_for_board(runtime, board());
   ASSERT_TRUE(before) << before.error().message;
-  EXPECT_EQ(before->outcome(), InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(before->outcome(), InstanceLock::Outcome::Held);
   EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms(0700));
   EXPECT_FALSE(fs::exists(board())) << "the board folder is not made";
 
@@ -84,11 +84,11 @@ TEST_F(InstanceLockTest, TheRuntimeFolderLockKeysTheBoardByItsRealPath) {
   InstanceLock first = std::move(before).value();
   Result<InstanceLock> second = InstanceLock::take_for_board(runtime, root_ + "/link");
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->outcome(), InstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_EQ(second->outcome(), InstanceLock::Outcome::HeldElsewhere);
   EXPECT_EQ(second->folder(), board());
   Result<InstanceLock> other = InstanceLock::take_for_board(runtime, root_ + "/other");
   ASSERT_TRUE(other);
-  EXPECT_EQ(other->outcome(), InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(other->outcome(), InstanceLock::Outcome::Held);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(runtime)) {
     names.insert(entry.path().filename().string());
@@ -114,7 +114,7 @@ TEST_F(InstanceLockTest, IsGivenUpWhenTheHolderLetsGo) {
   { InstanceLock lock = take(board()); }
   InstanceLock moved = take(board());
   InstanceLock holder = std::move(moved);
-  EXPECT_EQ(take(board()).outcome(), InstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_EQ(take(board()).outcome(), InstanceLock::Outcome::HeldElsewhere);
 }
 
 // A run killed outright leaves no lock behind.
@@ -125,7 +125,7 @@ TEST_F(InstanceLockTest, AKilledHolderLeavesNoStaleLock) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     Result<InstanceLock> lock = InstanceLock::take(board());
-    char held = lock && lock->outcome() == InstanceLock::Outcome::kHeld ? 'y' : 'n';
+    char held = lock && lock->outcome() == InstanceLock::Outcome::Held ? 'y' : 'n';
     if (lock) lock->keep_until_exit();
     (void)!::write(ready[1], &held, 1);
     for (;;) ::pause();
@@ -135,10 +135,10 @@ TEST_F(InstanceLockTest, AKilledHolderLeavesNoStaleLock) {
   ASSERT_EQ(::read(ready[0], &held, 1), 1);
   ::close(ready[0]);
   ASSERT_EQ(held, 'y');
-  EXPECT_EQ(take(board()).outcome(), InstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_EQ(take(board()).outcome(), InstanceLock::Outcome::HeldElsewhere);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(take(board()).outcome(), InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(take(board()).outcome(), InstanceLock::Outcome::Held);
 }
 
 // Programs that the run starts (the opener's handlers) outlive it at times:
@@ -156,12 +156,12 @@ TEST_F(InstanceLockTest, ProgramsStartedByTheHolderDoNotInheritIt) {
   }
   // The child holds a copy of the descriptor until it runs the other
   // program; from then on the lock must be free.
-  auto outcome = InstanceLock::Outcome::kHeldElsewhere;
-  for (int i = 0; i < 500 && outcome != InstanceLock::Outcome::kHeld; ++i) {
+  auto outcome = InstanceLock::Outcome::HeldElsewhere;
+  for (int i = 0; i < 500 && outcome != InstanceLock::Outcome::Held; ++i) {
     if (i) ::usleep(10'000);
     outcome = take(board()).outcome();
   }
-  EXPECT_EQ(outcome, InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(outcome, InstanceLock::Outcome::Held);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
 }

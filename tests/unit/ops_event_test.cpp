@@ -150,15 +150,15 @@ TEST(EventGroupDocuments, AListenFromAPageThatIsGoneLeavesNoRecordAndNoScript) {
   auto future = answered.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_TRUE(future.get().ok());
-  EXPECT_FALSE(close_is_held_open(*listeners, "main"));
+  EXPECT_FALSE(close_is_prevented(*listeners, "main"));
   EXPECT_EQ(scripts.load(), 0) << "the new page's table gets no entry of the old one";
 }
 
-TEST(CloseRoad, OnlyAListenerOfThisWindowHoldsTheCloseOpen) {
+TEST(CloseRoad, OnlyAListenerOfThisWindowPreventsTheClose) {
   struct Case {
     const char* name;
     EventTarget target;
-    bool held;
+    bool prevented;
   };
   for (const Case& c : {Case{"window", EventTarget::window("main"), true},
                         Case{"webview_window", {EventTargetKind::WebviewWindow, "main"}, true},
@@ -169,9 +169,9 @@ TEST(CloseRoad, OnlyAListenerOfThisWindowHoldsTheCloseOpen) {
     SCOPED_TRACE(c.name);
     ListenerRegistry listeners;
     listeners.add(std::string(kCloseRequestedEvent), "main", {1, c.target});
-    EXPECT_EQ(close_is_held_open(listeners, "main"), c.held);
+    EXPECT_EQ(close_is_prevented(listeners, "main"), c.prevented);
     listeners.remove(std::string(kCloseRequestedEvent), 1);
-    EXPECT_FALSE(close_is_held_open(listeners, "main"));
+    EXPECT_FALSE(close_is_prevented(listeners, "main"));
   }
 }
 

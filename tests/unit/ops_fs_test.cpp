@@ -1,11 +1,14 @@
 // The file operations on real folders below a private XDG root.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 
 #include "core/ops/fs/fs_group.h"
+#include "forwarding_file_system.h"
 #include "ops_command_harness.h"
 
 namespace tessery {
@@ -40,7 +43,7 @@ struct FsCase {
 
 void PrintTo(const FsCase& c, std::ostream* os) { *os << c.name; }
 
-class FsOperations : public ::testing::TestWithParam<FsCase> {
+class FsFixture : public ::testing::Test {
  protected:
   std::string expand(std::string text) const {
     for (auto [key, value] : {std::pair<std::string, std::string>{"{app}", app()},
@@ -53,8 +56,10 @@ class FsOperations : public ::testing::TestWithParam<FsCase> {
   }
   std::string app() const { return root_.path() + "/data/com.orvik.velmora"; }
 
-  FsGroup make_group(const std::vector<std::string>& allow, const std::vector<std::string>& deny) {
+  FsGroup make_group(const std::vector<std::string>& allow, const std::vector<std::string>& deny,
+                     FileSystem* fs = nullptr) {
     FsGroup::Settings settings;
+    settings.fs = fs;
     std::map<std::string, std::string> env = {{"HOME", root_.path() + "/home"},
                                               {"XDG_DATA_HOME", root_.path() + "/data"},
                                               {"XDG_CONFIG_HOME", root_.path() + "/config"},
@@ -76,6 +81,8 @@ class FsOperations : public ::testing::TestWithParam<FsCase> {
 
   TempRoot root_;
 };
+
+class FsOperations : public FsFixture, public ::testing::WithParamInterface<FsCase> {};
 
 TEST_P(FsOperations, AnswersAndLeavesTheDiskAsExpected) {
   const FsCase& c = GetParam();
@@ -506,6 +513,98 @@ INSTANTIATE_TEST_SUITE_P(Scope, FsOperations,
                                                   {},
                                                   {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What exists and a read answer for names that are not plain files, and for
+// failures a test cannot make as root (which looks into any folder).
+class FsNotPlainFiles : public FsFixture {
+ protected:
+  std::string path(const char* name) const { return root_.path() + "/" + name; }
+  CommandAnswer run(const char* operation, const std::string& target, FileSystem* fs = nullptr) {
+    FsGroup group = make_group({"**"}, {}, fs);
+    return run_json(group, operation, Json{{"path", target}});
+  }
+};
+
+// Fails stat (and, when asked, lstat) of one path with an error number.
+class FailingStat : public ForwardingFileSystem {
+ public:
+  FailingStat(std::string path, int stat_error, int lstat_error)
+      : path_(std::move(path)), stat_error_(stat_error), lstat_error_(lstat_error) {}
+  int stat(const std::string& path, struct stat* info) override {
+    if (path == path_ && stat_error_ != 0) return -stat_error_;
+    return ForwardingFileSystem::stat(path, info);
+  }
+  int lstat(const std::string& path, struct stat* info) override {
+    if (path == path_ && lstat_error_ != 0) return -lstat_error_;
+    return ForwardingFileSystem::lstat(path, info);
+  }
+
+ private:
+  std::string path_;
+  int stat_error_;
+  int lstat_error_;
+};
+
+TEST_F(FsNotPlainFiles, ALinkWhoseTargetIsMissingExistsAndCannotBeRead) {
+  stdfs::create_symlink(path("later.json"), path("app-data.json"));
+  CommandAnswer there = run("exists", path("app-data.json"));
+  EXPECT_EQ(there.data, "true") << failure_text(there);
+  EXPECT_EQ(failure_text(run("read_text_file", path("app-data.json"))),
+            "failed to open file at path: " + path("app-data.json") +
+                " with error: No such file or directory (os error 2)");
+
+  write_file(path("later.json"), "{}");
+  EXPECT_EQ(run("read_text_file", path("app-data.json")).data, "{}");
+}
+
+struct StatFailure {
+  const char* name;
+  int stat_error;
+  int lstat_error;
+  // The answer: "=true", "=false" or the error's text.
+  std::string expect;
+};
+
+class FsStatFailures : public FsNotPlainFiles, public ::testing::WithParamInterface<StatFailure> {};
+
+TEST_P(FsStatFailures, OnlyANameThatIsNowhereIsNoFile) {
+  const StatFailure& c = GetParam();
+  // There for the calls that the fake lets through.
+  write_file(path("f"), "x");
+  FailingStat fs(path("f"), c.stat_error, c.lstat_error);
+  CommandAnswer answer = run("exists", path("f"), &fs);
+  if (c.expect[0] == '=') {
+    EXPECT_EQ(answer.data, c.expect.substr(1)) << failure_text(answer);
+  } else {
+    EXPECT_EQ(failure_text(answer),
+              "failed to get metadata of path: " + path("f") + " with error: " + c.expect);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exists, FsStatFailures,
+    ::testing::Values(
+        StatFailure{"missing", ENOENT, ENOENT, "=false"},
+        StatFailure{"dangling_link", ENOENT, 0, "=true"},
+        StatFailure{"folder_not_searchable", EACCES, 0, "Permission denied (os error 13)"},
+        StatFailure{"io_error", EIO, 0, "Input/output error (os error 5)"},
+        StatFailure{"a_file_as_folder", ENOTDIR, 0, "Not a directory (os error 20)"},
+        StatFailure{"link_not_searchable", ENOENT, EACCES, "Permission denied (os error 13)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FsNotPlainFiles, AFifoIsRefusedAtOnceWithoutAWriter) {
+  ASSERT_EQ(mkfifo(path("app-data.json").c_str(), 0600), 0);
+  // Without O_NONBLOCK the open would wait for a writer, and the harness
+  // would give up on the answer.
+  EXPECT_EQ(failure_text(run("read_text_file", path("app-data.json"))),
+            "failed to read file as text at path: " + path("app-data.json") +
+                " with error: not a regular file");
+}
+
+TEST_F(FsNotPlainFiles, ACharacterDeviceIsRefused) {
+  EXPECT_EQ(failure_text(run("read_text_file", "/dev/zero")),
+            "failed to read file as text at path: /dev/zero with error: not a regular file");
+}
 
 }  // namespace
 }  // namespace tessery

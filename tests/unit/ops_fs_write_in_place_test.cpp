@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/ops/fs/file_writes.h"
-#include "core/os/forwarding_file_system.h"
+#include "forwarding_file_system.h"
 #include "ops_command_harness.h"
 
 namespace tessery {

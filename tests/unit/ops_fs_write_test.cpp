@@ -16,7 +16,7 @@
 #include "core/ops/fs/file_writes.h"
 #include "core/ops/fs/fs_group.h"
 #include "core/ops/fs/path_scope.h"
-#include "core/os/forwarding_file_system.h"
+#include "forwarding_file_system.h"
 #include "ops_command_harness.h"
 
 namespace tessery {

@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"ClassSlashPlainOnly", "a[/]b", "a/b", true, false},
                     MatchCase{"ClassOneCodePoint", "[\xc3\xa9]", "\xc3\xa9", true, true},
                     MatchCase{"StrayByteIsNotACharacter", "\xc3", "\xc3\x83", false, false},
-                    MatchCase{"StrayBytesMatchThemselves", "a\xff*", "a\xff\xfe", true, true}),
+                    MatchCase{"StrayBytesMatchThemselves", "a\xff*", "a\xff\xfe", true, true},
+                    MatchCase{"OverlongSlashIsNotASlash", "a/b",
+                              "a\xe0\x80\xaf"
+                              "b",
+                              false, false}),
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(GlobOptionsTest, CaseInsensitiveFoldsLettersInLiteralsAndClasses) {

@@ -102,27 +102,17 @@ second_start_unanswered() {
   [ "$(shown_windows)" = 1 ] || fail "$(shown_windows) windows, expected 1"
 }
 
-# A web process killed the moment it appears may take the engine's launcher down with it; the
-# engine's fatal message then ends the program through its failure handling, never by a signal.
+# A web process that dies the moment it starts, before it has told the engine anything, takes the
+# engine's launcher down with it; the engine's fatal message then ends the program through its
+# failure handling, never by a signal.
 web_process_killed_at_start() {
-  start_tessery "$tessery"
-  window_of "$tessery_pid" 60 > /dev/null || fail "no window"
-  local deadline=$((SECONDS + 10)) child
-  while [ $SECONDS -lt $deadline ] && kill -0 "$tessery_pid" 2> /dev/null; do
-    for child in $(pgrep -P "$tessery_pid" -x WebKitWebProces 2> /dev/null); do
-      kill -KILL "$child" 2> /dev/null || true
-    done
-  done
-  if kill -0 "$tessery_pid" 2> /dev/null; then
-    "$send_close" "$(window_of "$tessery_pid" 10)" || fail "cannot send the close request"
-    wait_for_exit "$tessery_pid" 30 || fail "the program did not end after the close request"
-    [ "$exit_code" = 0 ] || fail "exit code $exit_code after the close request, expected 0"
-  else
-    wait_for_exit "$tessery_pid" 1
-    [ "$exit_code" = 101 ] || fail "exit code $exit_code, expected 101"
-    [ "$(wc -l < "$work/tessery.log")" = 1 ] || fail "not one line: $(cat "$work/tessery.log")"
-    grep -q '^the toolkit failed: ' "$work/tessery.log" || fail "no report: $(cat "$work/tessery.log")"
-  fi
+  cc -shared -fPIC -O1 -o "$work/web_process_dies.so" "$(dirname "$0")/web_process_dies.c" \
+    || fail "cannot build the library that ends the web process"
+  start_tessery env LD_PRELOAD="$work/web_process_dies.so" "$tessery"
+  wait_for_exit "$tessery_pid" 60 || fail "the program did not end"
+  [ "$exit_code" = 101 ] || fail "exit code $exit_code, expected 101"
+  [ "$(wc -l < "$work/tessery.log")" = 1 ] || fail "not one line: $(cat "$work/tessery.log")"
+  grep -q '^the toolkit failed: ' "$work/tessery.log" || fail "no report: $(cat "$work/tessery.log")"
 }
 
 case "$case_name" in

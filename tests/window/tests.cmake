@@ -25,7 +25,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/bridge_tests.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ops_tests.cmake OPTIONAL)
 
 # Pieces of the platform layer that need no display: the protocols' request
-# reading over streams of our own, the application folders.
-add_executable(host_platform_tests ${CMAKE_CURRENT_LIST_DIR}/host_platform_test.cpp)
+# reading over streams of our own, the application folders, the reload budget.
+add_executable(host_platform_tests ${CMAKE_CURRENT_LIST_DIR}/host_platform_test.cpp
+                                   ${CMAKE_CURRENT_LIST_DIR}/platform_reload_budget_test.cpp)
 target_link_libraries(host_platform_tests PRIVATE tessery_platform GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_platform_tests DISCOVERY_TIMEOUT 60)

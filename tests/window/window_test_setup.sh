@@ -1,9 +1,10 @@
 # What the window tests share: a display of their own, XDG folders of their
 # own, and starting the program and waiting for its windows and its end.
 #
-# Sourced by a test script that has set case_name, tessery and out; leaves
-# work (the test's folder), pids (what the cleanup ends) and fail.
-mkdir -p "$out"
+# Sourced by a test script that has set tessery, and case_name and out where
+# it names its cases and keeps pictures; leaves work (the test's folder),
+# pids (what the cleanup ends) and fail.
+[ -z "${out:-}" ] || mkdir -p "$out"
 work=$(mktemp -d /tmp/tessery-window.XXXXXX)
 pids=()
 cleanup() {
@@ -105,4 +106,17 @@ start_session_bus() {
   [ -s "$work/bus" ] || fail "the session bus did not start"
   DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
   export DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE=1
+}
+
+# Runs the node script $1 for at most $2 s against a WebKitWebDriver of its
+# own (on a free port, given to the script as PORT), with the environment
+# assignments that follow; fails with the driver's log when the script does.
+driver_session() {
+  local script=$1 seconds=$2 port
+  shift 2
+  port=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
+  TESSERY_AUTOMATION=1 WebKitWebDriver --port="$port" > "$work/driver.log" 2>&1 &
+  pids+=($!)
+  env PORT="$port" "$@" timeout "$seconds" node "$script" ||
+    { sed 's/^/driver: /' "$work/driver.log" >&2; fail "the session of $(basename "$script") failed"; }
 }

@@ -1,5 +1,15 @@
-import { GROUP_COLORS, newId } from "../model";
+import { GROUP_COLORS, ROW_SCALE_MAX, ROW_SCALE_MIN, newId } from "../model";
 import type { AppData, BoardGroup, BoardItem, BoardRow } from "../model";
+import { scanJsonText } from "./jsonText";
+
+/**
+ * How deep objects and lists may nest in the board that is kept, the document's own object
+ * counting as one. A board's own records reach ten (a row's member in a group inside a group);
+ * the rest is room for members the page does not use. Deeper values are left out of the board
+ * (a repair), which bounds the saved text to a small multiple of the text read: the layout's
+ * indentation grows with the depth of every line.
+ */
+export const MAX_KEPT_DEPTH = 32;
 
 /** What is wrong with a board file whose content cannot be taken over whole. */
 export type BoardFileDamage =
@@ -7,8 +17,10 @@ export type BoardFileDamage =
   | "not an object"
   | "items not a list"
   /**
-   * Items were mended, lifted or left out, hold numbers that would not be written back as read,
-   * or a member at the top was of the wrong type or one the page does not keep.
+   * Items were mended, lifted or left out, hold numbers that would not be written back as read
+   * or values nested deeper than `MAX_KEPT_DEPTH`; a member was named twice in one object; a
+   * member at the top was of the wrong type or one the page does not keep; or `rowScale` was
+   * outside the slider's range.
    */
   | "repaired";
 
@@ -61,7 +73,11 @@ export function readAppData(text: string): BoardFileContent {
 
   const values: { -readonly [K in keyof AppData]?: AppData[K] } = {};
   let damage: BoardFileDamage | null = null;
-  let repaired = Object.keys(parsed).some((key) => !MEMBERS.includes(key));
+  const facts = scanJsonText(text);
+  let repaired =
+    facts.duplicateName ||
+    facts.numberRewritten ||
+    Object.keys(parsed).some((key) => !MEMBERS.includes(key));
   const skip = (key: keyof AppData) => {
     if (Object.hasOwn(parsed, key)) repaired = true;
   };
@@ -71,15 +87,21 @@ export function readAppData(text: string): BoardFileContent {
     const read = repairItems(parsed.items);
     values.items = read.items;
     if (read.repaired) repaired = true;
+    if (facts.depth > MAX_KEPT_DEPTH) {
+      // The document's object and the list of items stand above the items.
+      const bounded = boundDepth(values.items, MAX_KEPT_DEPTH - 1) as BoardItem[];
+      if (bounded !== values.items) repaired = true;
+      values.items = bounded;
+    }
   } else if (Object.hasOwn(parsed, "items")) {
     damage = "items not a list";
   }
   if (parsed.theme === "dark" || parsed.theme === "light") values.theme = parsed.theme;
   else skip("theme");
   if (typeof parsed.rowScale === "number") {
-    values.rowScale = parsed.rowScale;
-    // 1e400 reads as Infinity, which a save would write as null.
-    if (!Number.isFinite(parsed.rowScale)) repaired = true;
+    // 1e400 reads as Infinity, which a save would write as null; it goes to the range's end.
+    values.rowScale = Math.min(Math.max(parsed.rowScale, ROW_SCALE_MIN), ROW_SCALE_MAX);
+    if (values.rowScale !== parsed.rowScale) repaired = true;
   } else {
     skip("rowScale");
   }
@@ -312,4 +334,56 @@ function holdsNonFinite(value: unknown, skip?: string): boolean {
     }
   }
   return false;
+}
+
+const LEFT_OUT = Symbol("left out");
+
+/**
+ * `value` with every object or list that would stand deeper than `room` levels (the value itself
+ * at level 1) left out of the object or list that holds it; the very value when nothing is.
+ * Recurses at most `room` levels.
+ */
+function boundDepth(value: unknown, room: number): unknown {
+  if (typeof value !== "object" || value === null) return value;
+  if (room <= 0) return LEFT_OUT;
+  if (Array.isArray(value)) {
+    let changed = false;
+    const kept: unknown[] = [];
+    for (const element of value) {
+      const bounded = boundDepth(element, room - 1);
+      if (bounded !== element) changed = true;
+      if (bounded !== LEFT_OUT) kept.push(bounded);
+    }
+    return changed ? kept : value;
+  }
+  let changed = false;
+  const kept: Array<[string, unknown]> = [];
+  for (const [key, member] of Object.entries(value)) {
+    const bounded = boundDepth(member, room - 1);
+    if (bounded !== member) changed = true;
+    if (bounded !== LEFT_OUT) kept.push([key, bounded]);
+  }
+  // fromEntries makes every member its own, "__proto__" included.
+  return changed ? Object.fromEntries(kept) : value;
+}
+
+/** The members of a board file's bytes to show, and why a copy of it must be kept, if one must. */
+export function examineBoardFile(bytes: Uint8Array): {
+  values: Partial<AppData>;
+  because: "repaired" | "unusable" | null;
+} {
+  let content;
+  try {
+    content = readAppData(decodeBoardFile(bytes));
+  } catch {
+    // Whatever made the reader fail, the file's content is not in the board.
+    return { values: {}, because: "unusable" };
+  }
+  // Bytes that are not UTF-8 come out of decoding as U+FFFD, and a save would write that in their
+  // place: keep a copy of those too.
+  if (content.damage === null && isValidUtf8(bytes))
+    return { values: content.values, because: null };
+  const because =
+    content.damage === null || content.damage === "repaired" ? "repaired" : "unusable";
+  return { values: content.values, because };
 }

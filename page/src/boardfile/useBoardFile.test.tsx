@@ -2,12 +2,13 @@ import { act, render } from "@testing-library/react";
 import { StrictMode, useState } from "react";
 import { defaultAppData, type BoardItem, type Theme } from "../model";
 import { FakeBoardFileHost } from "../test/fakeBoardFileHost";
-import { KeptBecause } from "./boardFile";
+import type { BoardFileNotice } from "./machine";
 import {
+  CLOSE_WAIT_MS,
   HELD_RETRY_MS,
+  READ_DEADLINE_MS,
   SAVE_DEBOUNCE_MS,
   useBoardFile,
-  type BoardFileStatus,
 } from "./useBoardFile";
 import type { FakeOperation } from "../test/fakeBoardFileHost";
 
@@ -22,7 +23,7 @@ type Setters = {
 /** A board view reduced to the state that the board file reads, recording every render. */
 function mountBoard(host: FakeBoardFileHost) {
   const renders: Array<{ appTitle: string; loaded: boolean }> = [];
-  const status = { current: null as BoardFileStatus | null };
+  const status = { current: null as BoardFileNotice | null };
   const setters = {} as Setters;
   function Board() {
     const initial = useState(defaultAppData)[0];
@@ -38,7 +39,7 @@ function mountBoard(host: FakeBoardFileHost) {
       { appTitle, items, theme, rowScale, dropShadowsEnabled, loaded },
       { setAppTitle, setItems, setTheme, setRowScale, setDropShadowsEnabled, setLoaded },
       host,
-    );
+    ).notice;
     return null;
   }
   const view = render(
@@ -54,7 +55,7 @@ function mountBoard(host: FakeBoardFileHost) {
 const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const change = (f: () => void) => act(f);
 const saved = (host: FakeBoardFileHost) => JSON.parse(host.text("app-data.json")!);
-const ALL_WELL = { notSaved: null, kept: null, unsaved: null, closeHeld: false };
+const ALL_WELL: BoardFileNotice = { notSaved: null, closeHeld: null, unsaved: null, kept: [] };
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -139,7 +140,13 @@ describe("useBoardFile", () => {
     host.calls.length = 0;
     await act(() => host.requestClose());
 
-    expect(host.calls).toEqual(["createDataFolder", "writeFile app-data.json", "destroyWindow"]);
+    // The file is checked before the write: none is there, as none was at the load.
+    expect(host.calls).toEqual([
+      "exists app-data.json",
+      "createDataFolder",
+      "writeFile app-data.json",
+      "destroyWindow",
+    ]);
     expect(saved(host).rowScale).toBe(1.2);
     expect(host.destroyed).toBe(true);
   });
@@ -151,7 +158,7 @@ describe("useBoardFile", () => {
     host.held.add("writeFile");
     await wait(SAVE_DEBOUNCE_MS);
     await change(() => setters.setAppTitle("a longer title than before"));
-    const saves = () => host.calls.filter((call) => !/^(exists|listen)/.test(call));
+    const saves = () => host.calls.filter((call) => !/^(exists|readFile|listen)/.test(call));
     const closing = host.requestClose();
     await wait(0);
     expect(saves()).toEqual(["createDataFolder", "writeFile app-data.json"]);
@@ -271,12 +278,12 @@ describe("useBoardFile", () => {
     await wait(SAVE_DEBOUNCE_MS);
     const kept = {
       name: expect.stringMatching(/^app-data\.corrupt-/),
-      because: KeptBecause.Repaired,
+      because: "repaired",
     };
-    expect(status.current).toEqual({ ...ALL_WELL, kept });
+    expect(status.current).toEqual({ ...ALL_WELL, kept: [kept] });
     await change(() => setters.setAppTitle("later"));
     await wait(SAVE_DEBOUNCE_MS);
-    expect(status.current).toEqual({ ...ALL_WELL, kept });
+    expect(status.current).toEqual({ ...ALL_WELL, kept: [kept] });
     expect([...host.files.keys()].filter((name) => name.includes("corrupt"))).toHaveLength(1);
   });
 
@@ -300,7 +307,7 @@ describe("useBoardFile", () => {
     expect(host.files.get(backup)).toEqual(file);
     expect(status.current).toEqual({
       ...ALL_WELL,
-      kept: { name: backup, because: KeptBecause.Repaired },
+      kept: [{ name: backup, because: "repaired" }],
     });
     expect(saved(host)).toMatchObject({ appTitle: "kept!", items: [{ kind: "row" }] });
   });
@@ -310,6 +317,9 @@ type Step =
   /** The operation fails, or writes of the names that match are refused, until `heal`. */
   | ["fail", FakeOperation | RegExp]
   | ["heal"]
+  /** Answers of the operation wait until `release`. */
+  | ["hold", FakeOperation]
+  | ["release"]
   | ["edit", string]
   /** Items that JSON cannot write, as a board too deep for the serialiser; `cure` ends it. */
   | ["poison"]
@@ -321,7 +331,7 @@ type Step =
   | ["close", boolean];
 
 const THEIRS = '{"appTitle":"theirs"}';
-const SIDE_FILE = /^app-data\.(corrupt|unsaved)-\d{8}T\d{6}\.\d{3}Z\.json$/;
+const SIDE_FILE = /^app-data\.(corrupt|unsaved|found)-\d{8}T\d{6}\.\d{3}Z\.json$/;
 const poisoned = [
   {
     toJSON: () => {
@@ -337,11 +347,11 @@ describe("the board file through every order of events", () => {
     steps: Step[];
     /** The title in app-data.json at the end. */
     onDisk: string;
-    /** The files beside it: a copy with its text, kept changes with their title. */
+    /** Every file beside it, in the order made: a copy with its text, kept changes with their title. */
     beside?: Array<[string, string]>;
     /** The title the board shows at the end. */
     shown: string;
-    notice?: Partial<Record<keyof BoardFileStatus, unknown>>;
+    notice?: Partial<Record<keyof BoardFileNotice, unknown>>;
   }>([
     {
       name: "a read that fails at start and then succeeds, no edit: the file's board, nothing beside",
@@ -357,15 +367,17 @@ describe("the board file through every order of events", () => {
       shown: "theirs",
     },
     {
-      name: "a read that fails at start, an edit, then the read succeeds: the edit is kept beside",
+      name: "a read that fails at start, an edit, then the read succeeds: the edit is kept beside, said at the first close",
       steps: [
         ["fail", "readFile"],
+        ["wait", 0],
         ["edit", "mine"],
         ["wait", SAVE_DEBOUNCE_MS],
         ["heal"],
         ["edit", "mine!"],
         ["wait", SAVE_DEBOUNCE_MS],
         ["wait", SAVE_DEBOUNCE_MS],
+        ["close", false],
         ["close", true],
       ],
       onDisk: "theirs",
@@ -374,17 +386,34 @@ describe("the board file through every order of events", () => {
       notice: { unsaved: expect.stringMatching(/^app-data\.unsaved-/) },
     },
     {
-      name: "the closing save's retry reads the file: shown, the edit kept beside, the window closes",
-      steps: [["fail", "exists"], ["edit", "mine"], ["heal"], ["close", true]],
+      name: "a close 300 ms after a late read that kept edits aside is held with the notice naming the file",
+      steps: [
+        ["fail", "exists"],
+        ["wait", 0],
+        ["edit", "mine"],
+        ["heal"],
+        ["wait", HELD_RETRY_MS],
+        ["wait", 300],
+        ["close", false],
+      ],
       onDisk: "theirs",
       beside: [["unsaved", "mine"]],
       shown: "theirs",
-      notice: { notSaved: expect.any(String), unsaved: expect.any(String) },
+      notice: { unsaved: expect.stringMatching(/^app-data\.unsaved-/), closeHeld: "aside" },
+    },
+    {
+      name: "the closing save's retry reads the file: shown, the edit kept beside, the close held once",
+      steps: [["fail", "exists"], ["wait", 0], ["edit", "mine"], ["heal"], ["close", false]],
+      onDisk: "theirs",
+      beside: [["unsaved", "mine"]],
+      shown: "theirs",
+      notice: { unsaved: expect.any(String), closeHeld: "aside" },
     },
     {
       name: "a read that never succeeds, with an edit: the first close keeps the window, the second closes",
       steps: [
         ["fail", "exists"],
+        ["wait", 0],
         ["edit", "mine"],
         ["wait", SAVE_DEBOUNCE_MS],
         ["close", false],
@@ -392,7 +421,7 @@ describe("the board file through every order of events", () => {
       ],
       onDisk: "theirs",
       shown: "mine",
-      notice: { notSaved: "the board file could not be checked (exists failed)", closeHeld: true },
+      notice: { notSaved: "the board file could not be checked (exists failed)" },
     },
     {
       name: "a read that never succeeds, the board never changed: the window closes at once",
@@ -409,25 +438,26 @@ describe("the board file through every order of events", () => {
       name: "the read succeeds again but the edit cannot be kept beside: still held, nothing written",
       steps: [
         ["fail", "readFile"],
+        ["wait", 0],
         ["edit", "mine"],
         ["wait", SAVE_DEBOUNCE_MS],
         ["heal"],
         ["fail", /unsaved/],
         ["wait", HELD_RETRY_MS],
         ["close", false],
-        ["close", true],
       ],
       onDisk: "theirs",
       shown: "mine",
       notice: {
         notSaved: expect.stringMatching(/^the changes made meanwhile could not be kept aside/),
-        closeHeld: true,
+        closeHeld: "unsaved",
       },
     },
     {
       name: "the read succeeds again on a file damaged meanwhile: it is copied, the board in use saved",
       steps: [
         ["fail", "readFile"],
+        ["wait", 0],
         ["edit", "mine"],
         ["heal"],
         ["replace", "{oops"],
@@ -436,13 +466,31 @@ describe("the board file through every order of events", () => {
       onDisk: "mine",
       beside: [["corrupt", "{oops"]],
       shown: "mine",
-      notice: { kept: { name: expect.any(String), because: KeptBecause.Unusable } },
+      notice: { kept: [{ name: expect.any(String), because: "unusable" }] },
+    },
+    {
+      name: "an edit during a retry's copy: one copy, the board in use written after it",
+      steps: [
+        ["fail", "readFile"],
+        ["wait", 0],
+        ["heal"],
+        ["replace", "{oops"],
+        ["hold", "writeFile"],
+        ["wait", HELD_RETRY_MS],
+        ["edit", "mine"],
+        ["release"],
+        ["wait", SAVE_DEBOUNCE_MS],
+      ],
+      onDisk: "mine",
+      beside: [["corrupt", "{oops"]],
+      shown: "mine",
+      notice: { kept: [{ name: expect.any(String), because: "unusable" }] },
     },
     {
       name: "a full disk with an edit: the first close keeps the window, the second closes",
       steps: [
         ["fail", /^app-data\.json$/],
-        ["wait", SAVE_DEBOUNCE_MS],
+        ["wait", 0],
         ["edit", "mine"],
         ["wait", SAVE_DEBOUNCE_MS],
         ["close", false],
@@ -450,16 +498,26 @@ describe("the board file through every order of events", () => {
       ],
       onDisk: "theirs",
       shown: "mine",
-      notice: {
-        notSaved: expect.stringMatching(/could not be written \(No space/),
-        closeHeld: true,
-      },
+      notice: { notSaved: expect.stringMatching(/could not be written \(No space/) },
     },
     {
-      name: "a full disk and no edit: the window closes at once",
+      name: "a full disk, then space freed with no further edit: the write is tried again and lands",
       steps: [
         ["fail", /^app-data\.json$/],
+        ["wait", 0],
+        ["edit", "mine"],
         ["wait", SAVE_DEBOUNCE_MS],
+        ["heal"],
+        ["wait", HELD_RETRY_MS],
+      ],
+      onDisk: "mine",
+      shown: "mine",
+    },
+    {
+      name: "a full disk and no edit: the closing write fails, and the window closes at once",
+      steps: [
+        ["fail", /^app-data\.json$/],
+        ["wait", 0],
         ["close", true],
       ],
       onDisk: "theirs",
@@ -474,11 +532,10 @@ describe("the board file through every order of events", () => {
         ["edit", "mine"],
         ["wait", 100],
         ["close", false],
-        ["close", true],
       ],
       onDisk: "theirs",
       shown: "mine",
-      notice: { notSaved: expect.stringMatching(/could not be written/), closeHeld: true },
+      notice: { notSaved: expect.stringMatching(/could not be written/), closeHeld: "unsaved" },
     },
     {
       name: "a save that throws is a failed save, and the saves after it still run",
@@ -495,14 +552,27 @@ describe("the board file through every order of events", () => {
       shown: "mine",
     },
     {
-      name: "a board that cannot be written, closed: the window stays once, then closes",
-      steps: [["wait", SAVE_DEBOUNCE_MS], ["poison"], ["close", false], ["close", true]],
+      name: "a board that cannot be turned into text, closed: the window stays once",
+      steps: [["wait", SAVE_DEBOUNCE_MS], ["poison"], ["close", false]],
       onDisk: "theirs",
       shown: "theirs",
       notice: {
-        notSaved: "the board file could not be written (Maximum call stack size exceeded)",
-        closeHeld: true,
+        notSaved: "the board could not be turned into text (Maximum call stack size exceeded)",
+        closeHeld: "unsaved",
       },
+    },
+    {
+      name: "a file replaced by another program: kept as found, byte for byte, then written over",
+      steps: [
+        ["wait", SAVE_DEBOUNCE_MS],
+        ["replace", '{"appTitle":"restored"}'],
+        ["edit", "mine"],
+        ["wait", SAVE_DEBOUNCE_MS],
+      ],
+      onDisk: "mine",
+      beside: [["found", '{"appTitle":"restored"}']],
+      shown: "mine",
+      notice: { kept: [{ name: expect.stringMatching(/^app-data\.found-/), because: "found" }] },
     },
     {
       name: "a repaired file whose copy failed, then a failed read: the copy is told of as a repair",
@@ -515,17 +585,19 @@ describe("the board file through every order of events", () => {
         ["wait", HELD_RETRY_MS],
         ["heal"],
         ["wait", HELD_RETRY_MS],
+        ["wait", SAVE_DEBOUNCE_MS],
       ],
       onDisk: "fixed",
       beside: [["corrupt", '{"appTitle":"fixed","items":[{"kind":"row","row":{}}]}']],
       shown: "fixed",
-      notice: { kept: { name: expect.any(String), because: KeptBecause.Repaired } },
+      notice: { kept: [{ name: expect.any(String), because: "repaired" }] },
     },
   ])("$name", async ({ file = THEIRS, steps, onDisk, beside = [], shown, notice = {} }) => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", new TextEncoder().encode(file));
     let mounted: ReturnType<typeof mountBoard> | null = null;
     const board = () => (mounted ??= mountBoard(host));
+    const order: string[] = [];
     for (const [index, step] of steps.entries()) {
       // Failures set before the first other step are there from the start.
       if (step[0] !== "fail" || index > 0) board();
@@ -537,6 +609,13 @@ describe("the board file through every order of events", () => {
         case "heal":
           host.failing.clear();
           host.refusedWrites.clear();
+          break;
+        case "hold":
+          host.held.add(step[1]);
+          break;
+        case "release":
+          host.release();
+          await wait(0);
           break;
         case "edit":
           await change(() => board().setters.setAppTitle(step[1]));
@@ -558,12 +637,13 @@ describe("the board file through every order of events", () => {
           expect(host.destroyed, `window gone after close request ${index}`).toBe(step[1]);
           break;
       }
+      for (const name of host.files.keys()) if (!order.includes(name)) order.push(name);
     }
     const { renders, status } = board();
     await wait(0);
 
     expect(saved(host).appTitle).toBe(onDisk);
-    const others = [...host.files.keys()].filter((name) => name !== "app-data.json");
+    const others = order.filter((name) => name !== "app-data.json");
     expect(others.every((name) => SIDE_FILE.test(name))).toBe(true);
     expect(
       others.map((name) => {
@@ -576,101 +656,91 @@ describe("the board file through every order of events", () => {
     expect(status.current).toEqual({ ...ALL_WELL, ...notice });
   });
 
-  it("keeps saying changes are not saved until the write after a successful retry has succeeded", async () => {
+  it("stops saying the file could not be read as soon as a late read has shown its board", async () => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
     host.failing.add("readFile");
-    const { status, setters } = mountBoard(host);
+    const { status, renders } = mountBoard(host);
     await wait(SAVE_DEBOUNCE_MS);
-    const heldNotice = status.current!.notSaved;
-    expect(heldNotice).toMatch(/could not be read/);
+    expect(status.current!.notSaved).toMatch(/could not be read/);
 
     host.failing.clear();
     host.held.add("writeFile");
     await wait(HELD_RETRY_MS);
-    await wait(SAVE_DEBOUNCE_MS);
-    expect(host.calls.at(-1)).toBe("writeFile app-data.json");
-    expect(status.current!.notSaved).toBe(heldNotice);
+    expect(renders.at(-1)!.appTitle).toBe("theirs");
+    expect(status.current).toEqual(ALL_WELL);
 
     host.failing.add("writeFile");
     host.release();
-    await wait(0);
-    expect(status.current!.notSaved).toMatch(/could not be written/);
-    host.failing.clear();
-    await change(() => setters.setAppTitle("again"));
     await wait(SAVE_DEBOUNCE_MS);
-    expect(status.current).toEqual(ALL_WELL);
-    expect(saved(host).appTitle).toBe("again");
+    expect(status.current!.notSaved).toMatch(/could not be written/);
   });
 
-  it.each([
-    {
-      name: "the changes made before the file was read are being kept aside",
-      file: THEIRS,
-      editFirst: true,
-      heldWrite: /^writeFile app-data\.unsaved-/,
-    },
-    {
-      name: "the copy of a file that needs repair is being made, nothing changed before",
-      file: '{"appTitle":"theirs","extra":1}',
-      editFirst: false,
-      heldWrite: /^writeFile app-data\.corrupt-/,
-    },
-  ])(
-    "keeps an edit made while $name, and shows the file's board once it is kept aside",
-    async ({ file, editFirst, heldWrite }) => {
-      const host = new FakeBoardFileHost();
-      host.files.set("app-data.json", new TextEncoder().encode(file));
-      host.failing.add("readFile");
-      const { setters, renders, status } = mountBoard(host);
-      if (editFirst) await change(() => setters.setAppTitle("mine"));
-      await wait(SAVE_DEBOUNCE_MS);
-      host.failing.clear();
-      host.held.add("writeFile");
-      await wait(HELD_RETRY_MS);
-      expect(host.calls.at(-1)).toMatch(heldWrite);
-
-      await change(() => setters.setAppTitle("mine, later"));
-      host.release();
-      await wait(0);
-      expect(renders.at(-1)!.appTitle).toBe("mine, later");
-      expect(host.text("app-data.json")).toBe(file);
-      // The board in use is still shown, and no file kept aside holds its last edit yet.
-      expect(status.current!.unsaved).toBeNull();
-
-      // The edit restarted the automatic save, whose try keeps the newer board aside as well.
-      await wait(SAVE_DEBOUNCE_MS);
-      await wait(0);
-      expect(renders.at(-1)!.appTitle).toBe("theirs");
-      const kept = [...host.files.keys()]
-        .filter((name) => name.startsWith("app-data.unsaved-"))
-        .map((name) => JSON.parse(host.text(name)!).appTitle);
-      expect(kept).toContain("mine, later");
-      expect(JSON.parse(host.text(status.current!.unsaved!)!).appTitle).toBe("mine, later");
-    },
-  );
-
-  it("closes on an edit made while the changes were being kept aside, the edit kept aside apart within the same millisecond", async () => {
+  it("takes no host step while one is under way, and keeps an edit made during a held read", async () => {
     const host = new FakeBoardFileHost();
     host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
-    host.failing.add("readFile");
     const { setters } = mountBoard(host);
+    await wait(SAVE_DEBOUNCE_MS);
+    host.held.add("readFile");
     await change(() => setters.setAppTitle("mine"));
     await wait(SAVE_DEBOUNCE_MS);
-    host.failing.clear();
-    host.held.add("writeFile");
-    await wait(HELD_RETRY_MS);
-
-    // The clock stands still: the closing try comes within the millisecond of the one under way.
-    const closing = host.requestClose();
-    await change(() => setters.setAppTitle("mine, later"));
+    await change(() => setters.setAppTitle("mine!"));
+    await wait(SAVE_DEBOUNCE_MS);
+    // The load's read and one write's check, which waits: the second save waits behind it.
+    expect(host.calls.filter((call) => call.startsWith("readFile"))).toHaveLength(2);
     host.release();
-    await act(() => closing);
-    expect(host.destroyed).toBe(true);
+    await wait(0);
+    await wait(0);
+    expect(saved(host).appTitle).toBe("mine!");
+  });
+});
+
+describe("the first read's deadline", () => {
+  it("counts a read that does not answer in time as not read, and takes its late answer", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
+    host.held.add("readFile");
+    const { status, renders, setters } = mountBoard(host);
+    await wait(READ_DEADLINE_MS - 1);
+    expect(renders.at(-1)!.loaded).toBe(false);
+    await wait(1);
+    await wait(0);
+    expect(renders.at(-1)).toEqual({ appTitle: "Title", loaded: true });
+    expect(status.current!.notSaved).toBe(
+      "the board file could not be read (no answer within 5 s)",
+    );
+
+    await change(() => setters.setAppTitle("mine"));
+    await wait(SAVE_DEBOUNCE_MS);
+    expect(host.writesOf("app-data.json")).toBe(0);
+    host.release();
+    await wait(0);
+    await wait(0);
+    expect(renders.at(-1)!.appTitle).toBe("theirs");
+    const aside = [...host.files.keys()].filter((name) => name.startsWith("app-data.unsaved-"));
+    expect(aside.map((name) => JSON.parse(host.text(name)!).appTitle)).toEqual(["mine"]);
     expect(host.text("app-data.json")).toBe(THEIRS);
-    const kept = [...host.files.keys()]
-      .filter((name) => SIDE_FILE.test(name))
-      .map((name) => JSON.parse(host.text(name)!).appTitle);
-    expect(kept).toEqual(["mine", "mine, later"]);
+  });
+});
+
+describe("a close that waits on a disk that does not answer", () => {
+  it("says so after a while, and the next close request discards the changes", async () => {
+    const host = new FakeBoardFileHost();
+    host.files.set("app-data.json", new TextEncoder().encode(THEIRS));
+    const { status, setters } = mountBoard(host);
+    await wait(SAVE_DEBOUNCE_MS);
+    host.held.add("writeFile");
+    await change(() => setters.setAppTitle("mine"));
+    let first = false;
+    void host.requestClose().then(() => (first = true));
+    await wait(CLOSE_WAIT_MS - 1);
+    expect(status.current!.closeHeld).toBeNull();
+    await wait(1);
+    expect(first).toBe(true);
+    expect(host.destroyed).toBe(false);
+    expect(status.current!.closeHeld).toBe("silent");
+
+    await act(() => host.requestClose());
+    expect(host.destroyed).toBe(true);
   });
 });

@@ -1,22 +1,32 @@
 import { useEffect, useRef, useState } from "react";
 import type { AppData, BoardItem, Theme } from "../model";
-import {
-  errorText,
-  KeptBecause,
-  loadAppData,
-  retryHeldFile,
-  saveNow,
-  Saving,
-  type FileState,
-  type KeptCopy,
-} from "./boardFile";
 import { boardHost, type BoardFileHost } from "../host";
+import { keepAsideStep, keepCopyStep, readStep, writeStep } from "./fileSteps";
+import {
+  ALL_WELL,
+  notice,
+  sameBoard,
+  sameNotice,
+  start,
+  step,
+  type Action,
+  type BoardFileEvent,
+  type BoardFileMachine,
+  type BoardFileNotice,
+  type HostStep,
+} from "./machine";
 
 /** How long after the last change the board is saved. */
 export const SAVE_DEBOUNCE_MS = 500;
 
-/** How long after a try that left saving held the board file is tried again, without a change. */
+/** How long after a step that failed (a read, a copy, a write) it is tried again. */
 export const HELD_RETRY_MS = 2000;
+
+/** How long the first read may take before the board counts as not read; it may still answer. */
+export const READ_DEADLINE_MS = 5000;
+
+/** How long a close waits for the board to reach the file before it says the disk is silent. */
+export const CLOSE_WAIT_MS = 3000;
 
 /** The board view's state that the board file reads. */
 export interface BoardFileState extends AppData {
@@ -24,7 +34,7 @@ export interface BoardFileState extends AppData {
   readonly loaded: boolean;
 }
 
-/** The board view's setters that the load calls, all in one update. */
+/** The board view's setters that showing the file's board calls, all in one update. */
 export interface BoardFileSetters {
   setAppTitle(value: string): void;
   setItems(value: readonly BoardItem[]): void;
@@ -34,28 +44,14 @@ export interface BoardFileSetters {
   setLoaded(value: true): void;
 }
 
-/** What the user is to be told about the board file. */
-export interface BoardFileStatus {
-  /** Why changes are not being saved (with the host's error text), or null while they are. */
-  readonly notSaved: string | null;
-  /** The copy made of the board file before the board was saved over it, if one was needed. */
-  readonly kept: KeptCopy | null;
-  /** The file beside the board file that keeps changes made while it could not be read. */
-  readonly unsaved: string | null;
-  /** A close request was refused once because changes are not in the file; the next one closes. */
-  readonly closeHeld: boolean;
-}
-
-const ALL_WELL: BoardFileStatus = { notSaved: null, kept: null, unsaved: null, closeHeld: false };
-
-function sameBoard(a: AppData, b: AppData): boolean {
-  return (
-    a.appTitle === b.appTitle &&
-    a.items === b.items &&
-    a.theme === b.theme &&
-    a.rowScale === b.rowScale &&
-    a.dropShadowsEnabled === b.dropShadowsEnabled
-  );
+/** What the board view shows of the board file. */
+export interface BoardFileView {
+  readonly notice: BoardFileNotice;
+  /**
+   * How many times the board was taken from the file (at the load, and when a file that could
+   * not be read at first reads later). The undo history starts afresh at each.
+   */
+  readonly taken: number;
 }
 
 function applyValues(set: BoardFileSetters, values: Partial<AppData>) {
@@ -67,155 +63,43 @@ function applyValues(set: BoardFileSetters, values: Partial<AppData>) {
 }
 
 /**
- * Loads the board file once after the first render, saves the board `SAVE_DEBOUNCE_MS` after every
- * render that changed it (and once after the load), and saves it when the window is asked to close
- * before destroying the window. `host` must stay the same object for the life of the view.
+ * The board file's machine (`machine.ts`) wired to the view and the host: one ref holds it, its
+ * host steps run one after another, and the adapter keeps the automatic save's delay, the retry
+ * timer, the first read's deadline and the close listener. `host` must stay the same object for
+ * the life of the view.
  *
- * While saving is held (the file could not be read, or no copy of a damaged file could be made),
- * every save first tries that again, and so does a save `HELD_RETRY_MS` after each try that left
- * it held, so a passing fault heals by itself. A close request that finds changes not in the file
- * keeps the window open once and says so; the next one closes.
+ * The file is read once after the first render; the board is saved `SAVE_DEBOUNCE_MS` after every
+ * render that changed it (and once after the load), and a close request saves it before the
+ * window goes. What the user must be told is in the returned notice.
  */
 export function useBoardFile(
   state: BoardFileState,
   setters: BoardFileSetters,
   host: BoardFileHost = boardHost,
-): BoardFileStatus {
+): BoardFileView {
   const { appTitle, items, theme, rowScale, dropShadowsEnabled, loaded } = state;
-  const latestAppData = useRef<AppData>(state);
-  const startBoard = useRef<AppData>(state).current;
-  const loadedNow = useRef(false);
-  const fileState = useRef<FileState>({ saving: Saving.Allowed, kept: null });
-  /**
-   * The board that the file holds, as far as the page knows: what it last wrote, or the board at
-   * start with what the load took from it; null until the load has ended. What differs from it
-   * is not in the file.
-   */
-  const inFile = useRef<AppData | null>(null);
-  const [status, setStatus] = useState(ALL_WELL);
-  // Bumped to have the automatic save run again though no saved member changed.
-  const [saveRound, setSaveRound] = useState(0);
-  const loadStarted = useRef(false);
-  const settersNow = useRef(setters);
-  const retryTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const mounted = useRef(true);
+  const [view, setView] = useState<BoardFileView>({ notice: ALL_WELL, taken: 0 });
+  const adapter = useRef<Adapter | null>(null);
+  adapter.current ??= new Adapter(host, { appTitle, items, theme, rowScale, dropShadowsEnabled });
+  const a = adapter.current;
+  a.setters = setters;
+  a.setView = setView;
 
-  // Declared first so that the effects below always see the record of this render.
+  // Every render tells the machine of the board in use before any timer or answer can act on it.
   useEffect(() => {
-    latestAppData.current = { appTitle, items, theme, rowScale, dropShadowsEnabled };
-    loadedNow.current = loaded;
-    settersNow.current = setters;
+    a.edited({ appTitle, items, theme, rowScale, dropShadowsEnabled });
   });
 
-  // What is shown, kept beside the state so that a save that changes nothing sets nothing.
-  const shown = useRef(ALL_WELL);
-  const show = useRef((change: Partial<BoardFileStatus>) => {
-    const next = { ...shown.current, ...change };
-    // A copy, once made, is told of for the rest of the session.
-    if (change.kept === null) next.kept = shown.current.kept;
-    if (change.unsaved === null) next.unsaved = shown.current.unsaved;
-    const same = (Object.keys(next) as Array<keyof BoardFileStatus>).every(
-      (key) => next[key] === shown.current[key],
-    );
-    if (same) return;
-    shown.current = next;
-    setStatus(next);
-  }).current;
-  const takeFileState = useRef((file: FileState) => {
-    fileState.current = file;
-    // Going back to saving says nothing yet: the notice stays until a write succeeds.
-    if (file.saving === Saving.Held) show({ notSaved: file.reason });
-    else show({ kept: file.kept });
-  }).current;
-  // Asked only once the loaded board has rendered (by a save or a close request after it), when
-  // the file's board is known.
-  const unsavedChanges = useRef(() => {
-    const known = inFile.current;
-    return known !== null && !sameBoard(latestAppData.current, known);
-  }).current;
-  /** Shows the file's board in place of the board in use; the save after the render writes it. */
-  const takeFileBoard = useRef((values: Partial<AppData>) => {
-    const board = { ...latestAppData.current, ...values };
-    applyValues(settersNow.current, values);
-    latestAppData.current = board;
-    inFile.current = board;
-    setSaveRound((round) => round + 1);
-  }).current;
-
-  const saveOnce = useRef(async () => {
-    const file = fileState.current;
-    if (file.saving === Saving.Held) {
-      // The board in use once the file has been read.
-      const atRead = { board: latestAppData.current };
-      const retry = await retryHeldFile(host, file, () => {
-        atRead.board = latestAppData.current;
-        return unsavedChanges() ? atRead.board : null;
-      });
-      if (!("values" in retry)) {
-        takeFileState(retry.state);
-        return;
-      }
-      if (retry.values !== null) {
-        // An edit made since is in neither the file nor the changes kept aside: saving stays
-        // held, the board in use stays shown, and the next try keeps it aside too.
-        if (!sameBoard(latestAppData.current, atRead.board)) return;
-        if (retry.unsaved !== null) show({ unsaved: retry.unsaved });
-        takeFileState(retry.state);
-        takeFileBoard(retry.values);
-        return;
-      }
-      takeFileState(retry.state);
-      if (retry.state.saving === Saving.Held) return;
-    }
-    const result = await saveNow(host, () => latestAppData.current);
-    if ("failed" in result) {
-      show({ notSaved: result.failed });
-      return;
-    }
-    inFile.current = result.written;
-    show({ notSaved: null, closeHeld: false });
-  }).current;
-
-  // Saves run one after another. Two writes of one file that overlap on the host can leave the
-  // tail of the longer text behind the shorter one; each save still writes the newest record.
-  const lastSave = useRef<Promise<void>>(Promise.resolve());
-  const save = useRef((): Promise<void> => {
-    lastSave.current = lastSave.current
-      .then(saveOnce)
-      .catch((error: unknown) => {
-        show({ notSaved: `the board could not be saved (${errorText(error)})` });
-      })
-      .then(() => {
-        if (retryTimer.current !== null) clearTimeout(retryTimer.current);
-        retryTimer.current = null;
-        if (mounted.current && fileState.current.saving === Saving.Held) {
-          retryTimer.current = setTimeout(() => void save(), HELD_RETRY_MS);
-        }
-      });
-    return lastSave.current;
-  }).current;
+  useEffect(() => {
+    a.mount();
+    return () => a.unmount();
+  }, [a]);
 
   useEffect(() => {
-    // A ref rather than the effect's own lifetime: the load must run once per view, also when a
-    // development build mounts the effects twice.
-    if (loadStarted.current) return;
-    loadStarted.current = true;
-    void loadAppData(host)
-      .catch((error: unknown) => ({
-        values: {},
-        saving: Saving.Held as const,
-        reason: `the board file could not be read (${errorText(error)})`,
-        keep: KeptBecause.Unread,
-      }))
-      .then((outcome) => {
-        takeFileState(outcome);
-        inFile.current = { ...startBoard, ...outcome.values };
-        // One update: these run together in one task, so the first render after the load shows
-        // the loaded board with `loaded` already true.
-        applyValues(settersNow.current, outcome.values);
-        settersNow.current.setLoaded(true);
-      });
-  }, [host, startBoard, takeFileState]);
+    if (!loaded) return;
+    const timer = setTimeout(() => a.dispatch({ on: "saveDue" }), SAVE_DEBOUNCE_MS);
+    return () => clearTimeout(timer);
+  }, [a, loaded, appTitle, items, theme, rowScale, dropShadowsEnabled]);
 
   useEffect(() => {
     let tornDown = false;
@@ -223,25 +107,7 @@ export function useBoardFile(
     host
       .onCloseRequested(async (event) => {
         event.preventDefault();
-        let hold = false;
-        try {
-          // Before the load has ended the window goes without a save and without a word: the
-          // board in use is not the file's, and writing it would put it in the file's place.
-          if (loadedNow.current) {
-            await save();
-            // An edit made while the closing save was being written, with saving working.
-            if (shown.current.notSaved === null && unsavedChanges()) await save();
-            hold = !shown.current.closeHeld && unsavedChanges();
-          }
-        } catch {
-          // Nothing may keep a close request from ending in a destroy or in the notice.
-        }
-        if (hold) {
-          show({ closeHeld: true });
-          return;
-        }
-        // A failed destroy leaves the window open; the next close request tries again.
-        await host.destroyWindow().catch(() => {});
+        await a.requestClose();
       })
       .then(
         (stop) => {
@@ -254,21 +120,181 @@ export function useBoardFile(
       tornDown = true;
       unlisten?.();
     };
-  }, [host, save, show, unsavedChanges]);
+  }, [a, host]);
 
-  useEffect(() => {
-    if (!loaded) return;
-    const timer = setTimeout(() => void save(), SAVE_DEBOUNCE_MS);
-    return () => clearTimeout(timer);
-  }, [loaded, appTitle, items, theme, rowScale, dropShadowsEnabled, saveRound, save]);
+  return view;
+}
 
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      if (retryTimer.current !== null) clearTimeout(retryTimer.current);
+/** The machine's one holder and the runner of its actions. */
+class Adapter {
+  setters: BoardFileSetters | null = null;
+  setView: ((update: (view: BoardFileView) => BoardFileView) => void) | null = null;
+  private machine: BoardFileMachine;
+  private pending: Action[];
+  private shown: BoardFileNotice = ALL_WELL;
+  private live = false;
+  private started = false;
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  private deadline: ReturnType<typeof setTimeout> | null = null;
+  private closeTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Host steps run one after another, each after the answer of the one before. */
+  private queue: Promise<void> = Promise.resolve();
+  /** Close listeners waiting for their request to be decided. */
+  private closeWaiters: Array<() => void> = [];
+  private destroying = false;
+
+  constructor(
+    private readonly host: BoardFileHost,
+    board: AppData,
+  ) {
+    [this.machine, this.pending] = start(board);
+  }
+
+  mount() {
+    this.live = true;
+    // The load runs once per view, also when a development build mounts the effects twice.
+    if (this.started) return;
+    this.started = true;
+    const first = this.pending;
+    this.pending = [];
+    this.run(first);
+  }
+
+  unmount() {
+    // The first read's deadline stays: a development build mounts again at once, and once the
+    // view is gone nothing it sends is taken.
+    this.live = false;
+    for (const timer of [this.retryTimer, this.closeTimer]) {
+      if (timer !== null) clearTimeout(timer);
+    }
+    this.retryTimer = this.closeTimer = null;
+  }
+
+  edited(board: AppData) {
+    if (!sameBoard(board, this.machine.board)) this.dispatch({ on: "edited", board });
+  }
+
+  requestClose(): Promise<void> {
+    return new Promise((resolve) => {
+      this.closeWaiters.push(resolve);
+      this.dispatch({ on: "closeRequested" });
+    });
+  }
+
+  dispatch(event: BoardFileEvent) {
+    if (!this.live && event.on !== "closeRequested") return;
+    const [machine, actions] = step(this.machine, event);
+    this.machine = machine;
+    const next = notice(machine);
+    if (!sameNotice(next, this.shown)) {
+      this.shown = next;
+      this.setView?.((view) => ({ ...view, notice: next }));
+    }
+    this.run(actions);
+    this.releaseCloseWaiters();
+  }
+
+  private releaseCloseWaiters() {
+    if (this.machine.close === "waiting" || this.destroying) return;
+    for (const resolve of this.closeWaiters.splice(0)) resolve();
+  }
+
+  private run(actions: readonly Action[]) {
+    for (const action of actions) {
+      switch (action.do) {
+        case "read":
+        case "keepCopy":
+        case "keepAside":
+        case "write":
+          this.runHostStep(action);
+          break;
+        case "takeBoard":
+          if (this.setters) {
+            applyValues(this.setters, action.values);
+            if (action.first) this.setters.setLoaded(true);
+          }
+          this.setView?.((view) => ({ ...view, taken: view.taken + 1 }));
+          break;
+        case "retryLater":
+          if (this.retryTimer === null && this.live) {
+            this.retryTimer = setTimeout(() => {
+              this.retryTimer = null;
+              this.dispatch({ on: "retryDue" });
+            }, HELD_RETRY_MS);
+          }
+          break;
+        case "waitOnClose":
+          if (this.closeTimer !== null) clearTimeout(this.closeTimer);
+          this.closeTimer = setTimeout(() => {
+            this.closeTimer = null;
+            this.dispatch({ on: "closeWaitedLong" });
+          }, CLOSE_WAIT_MS);
+          break;
+        case "destroy":
+          this.destroying = true;
+          this.host
+            .destroyWindow()
+            .then(
+              () => {},
+              () => this.dispatch({ on: "destroyFailed" }),
+            )
+            .finally(() => {
+              this.destroying = false;
+              this.releaseCloseWaiters();
+            });
+          break;
+      }
+    }
+  }
+
+  private runHostStep(hostStep: HostStep) {
+    const host = this.host;
+    const answer = (): Promise<BoardFileEvent> => {
+      switch (hostStep.do) {
+        case "read":
+          return readStep(host).then((outcome) => ({ on: "read", outcome }));
+        case "keepCopy":
+          return keepCopyStep(host, hostStep.bytes, hostStep.because);
+        case "keepAside":
+          return keepAsideStep(host, hostStep.board, hostStep.name);
+        case "write":
+          return writeStep(host, hostStep.board, hostStep.expect);
+      }
     };
-  }, []);
+    if (hostStep.do === "read" && this.machine.phase.at === "loading") {
+      this.deadline = setTimeout(() => {
+        this.deadline = null;
+        const seconds = READ_DEADLINE_MS / 1000;
+        this.dispatch({
+          on: "readSlow",
+          reason: `the board file could not be read (no answer within ${seconds} s)`,
+        });
+      }, READ_DEADLINE_MS);
+    }
+    this.queue = this.queue
+      .then(answer)
+      .catch((error: unknown) => failureOf(hostStep, error))
+      .then((event) => {
+        if (hostStep.do === "read" && this.deadline !== null) {
+          clearTimeout(this.deadline);
+          this.deadline = null;
+        }
+        this.dispatch(event);
+      });
+  }
+}
 
-  return status;
+/** A step that threw despite its own guards still answers, as a failure of its kind. */
+function failureOf(hostStep: HostStep, error: unknown): BoardFileEvent {
+  const reason = error instanceof Error ? error.message : String(error);
+  switch (hostStep.do) {
+    case "read":
+      return { on: "read", outcome: { found: "failed", reason } };
+    case "keepCopy":
+      return { on: "copyFailed", reason };
+    case "keepAside":
+      return { on: "asideFailed", reason };
+    case "write":
+      return { on: "writeFailed", reason };
+  }
 }

@@ -50,6 +50,18 @@ export class BoardHistory {
   constructor(private readonly clock: Clock = Date.now) {}
 
   /**
+   * Forgets every step: the next recorded state is the start again. For a board taken from the
+   * board file in place of the one shown, which undo must never bring back.
+   */
+  restart(): void {
+    this.undoStack.length = 0;
+    this.redoStack.length = 0;
+    this.startTaken = false;
+    this.restoreMark = false;
+    this.lastChangeAt = 0;
+  }
+
+  /**
    * The recorder: call after every render in which `loaded`, the title or the items differ
    * from the render before. Nothing is recorded until the load has ended; the first call
    * with `loaded` true takes the loaded board as the start.

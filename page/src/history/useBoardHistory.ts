@@ -4,6 +4,7 @@
 //
 //   const { undo, redo } = useBoardHistory({
 //     loaded,            // false until loading the board file has ended
+//     taken,             // bumped whenever the board is taken from the board file
 //     appTitle,          // the board title state
 //     items,             // the root list state (readonly BoardItem[])
 //     restore: (snapshot) => {
@@ -13,7 +14,8 @@
 //   });
 //
 // After every render in which `loaded`, `appTitle` or `items` changed, the hook records the
-// change. Undo and redo (from the keys, or the returned functions) hand the snapshot to
+// change; a render with another `taken` starts the history afresh from the board it shows, so
+// that undo never brings back a board the file does not hold. Undo and redo (from the keys, or the returned functions) hand the snapshot to
 // `restore`, which sets both into state; the render that shows it records nothing. Nothing else
 // of the view's state (theme, row size, shadows, edit mode, keep-on-top) goes in or comes back.
 //
@@ -28,6 +30,8 @@ import { BoardHistory, historyKeyAction } from "./history";
 
 export interface BoardHistoryOptions {
   readonly loaded: boolean;
+  /** Changes whenever the board is taken from the board file; absent counts as never. */
+  readonly taken?: number;
   readonly appTitle: string;
   readonly items: readonly BoardItem[];
   /** Sets the snapshot's title and items into the board view's state. */
@@ -43,6 +47,7 @@ export interface BoardHistoryControls {
 
 export function useBoardHistory({
   loaded,
+  taken = 0,
   appTitle,
   items,
   restore,
@@ -60,14 +65,26 @@ export function useBoardHistory({
   // A layout effect, so that the history has seen a render before any later key press is
   // handled. Development mode runs effects twice on mount; the second run sees nothing new and
   // must not count as a change.
-  const seenRef = useRef<{ loaded: boolean; appTitle: string; items: readonly BoardItem[] }>(null);
+  const seenRef = useRef<{
+    loaded: boolean;
+    taken: number;
+    appTitle: string;
+    items: readonly BoardItem[];
+  }>(null);
   useLayoutEffect(() => {
     const seen = seenRef.current;
-    if (seen && seen.loaded === loaded && seen.appTitle === appTitle && seen.items === items)
+    if (
+      seen &&
+      seen.loaded === loaded &&
+      seen.taken === taken &&
+      seen.appTitle === appTitle &&
+      seen.items === items
+    )
       return;
-    seenRef.current = { loaded, appTitle, items };
+    if (seen && seen.taken !== taken) history.restart();
+    seenRef.current = { loaded, taken, appTitle, items };
     history.record(loaded, { appTitle, items });
-  }, [history, loaded, appTitle, items]);
+  }, [history, loaded, taken, appTitle, items]);
 
   const undo = useCallback(() => {
     const snapshot = history.undo();

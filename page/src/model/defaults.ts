@@ -19,6 +19,10 @@ export function defaultBoard(): BoardItem[] {
   }));
 }
 
+/** The row size factors that the settings' slider offers, its ends included. */
+export const ROW_SCALE_MIN = 0.85;
+export const ROW_SCALE_MAX = 1.4;
+
 /** The document the page starts with before any saved board is applied. */
 export function defaultAppData(): AppData {
   return {

@@ -15,7 +15,7 @@ export { GROUP_COLORS, NEUTRAL_COLORS, SWATCH_COLORS } from "./colors";
 export { newId } from "./ids";
 export { ROOT_CONTAINER_ID, containerItems } from "./container";
 export type { ContainerId } from "./container";
-export { defaultAppData, defaultBoard } from "./defaults";
+export { ROW_SCALE_MAX, ROW_SCALE_MIN, defaultAppData, defaultBoard } from "./defaults";
 export {
   countGroups,
   countRows,

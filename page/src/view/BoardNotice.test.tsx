@@ -178,3 +178,47 @@ describe("the notice that changes are not saved", () => {
     await vi.waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
   });
 });
+
+describe("a board taken from the file after a late read", () => {
+  it("is where the history starts: Ctrl+Z does not bring back the board shown before it", async () => {
+    const original = fileOf([titledRow("theirs")]);
+    const { bridge, user, container } = renderBoard({ files: { [BOARD]: original } });
+    let locked = true;
+    bridge.respond("plugin:fs|read_text_file", () => {
+      if (locked) throw "Permission denied (os error 13)";
+      return [...new TextEncoder().encode(original)];
+    });
+    await screen.findByRole("alert");
+    locked = false;
+    const title = screen.getByRole("textbox", { name: "App title" });
+    await vi.waitFor(() => expect(title).toHaveValue("Mine"), { timeout: 4000 });
+
+    await user.keyboard("{Control>}z{/Control}");
+    const titles = () =>
+      [...container.querySelectorAll<HTMLInputElement>(".row-title")].map((field) => field.value);
+    expect(title).toHaveValue("Mine");
+    expect(titles()).toEqual(["theirs"]);
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    expect(saved(bridge.files).appTitle).toBe("Mine");
+  });
+});
+
+describe("the board before the load has ended", () => {
+  it("takes no edits, and says it is busy, until the file's board is shown", async () => {
+    const original = fileOf([titledRow("theirs")]);
+    const { bridge, container } = renderBoard({ files: { [BOARD]: original } });
+    let answer: (bytes: number[]) => void = () => {};
+    bridge.respond(
+      "plugin:fs|read_text_file",
+      () => new Promise<number[]>((resolve) => (answer = resolve)),
+    );
+    const board = container.querySelector("main")!;
+    await vi.waitFor(() => expect(bridge.argsOf("plugin:fs|read_text_file")).toHaveLength(1));
+    expect(board).toHaveAttribute("inert");
+    expect(board).toHaveAttribute("aria-busy", "true");
+
+    answer([...new TextEncoder().encode(original)]);
+    await vi.waitFor(() => expect(board).not.toHaveAttribute("inert"));
+    expect(board).toHaveAttribute("aria-busy", "false");
+  });
+});

@@ -40,7 +40,7 @@ export interface BoardViewProps {
 /** The page's one component: the toolbar above the scrolling row list, and all the state. */
 export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const board = useBoardViewState(initial);
-  const fileStatus = useBoardFile(board, board, host);
+  const boardFile = useBoardFile(board, board, host);
   const rowListRef = useRef<HTMLElement>(null);
   const registry = useRef<ElementRegistry>({
     itemElementsByContainer: new Map(),
@@ -58,6 +58,7 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const { setAppTitle, setItems } = board;
   useBoardHistory({
     loaded: board.loaded,
+    taken: boardFile.taken,
     appTitle: board.appTitle,
     items: board.items,
     restore: (snapshot) => {
@@ -138,7 +139,9 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const drawnItems = drawn === items.length ? items : items.slice(0, drawn);
 
   return (
-    <main className="app">
+    // Until the load has ended the board shown is not the file's: it takes no edits, so that
+    // nothing typed is replaced by the file's board without a word.
+    <main className="app" inert={!board.loaded} aria-busy={!board.loaded}>
       <Toolbar
         appTitle={board.appTitle}
         editMode={editMode}
@@ -159,7 +162,7 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
         onDropShadowsChange={board.setDropShadowsEnabled}
         onRowScaleChange={board.setRowScale}
       />
-      <BoardNotice status={fileStatus} />
+      <BoardNotice notice={boardFile.notice} />
       <section
         ref={rowListRef}
         className={board.dropShadowsEnabled ? "row-list shadows-enabled" : "row-list"}

@@ -1,9 +1,8 @@
-import type { Theme } from "../model";
+import { ROW_SCALE_MAX, ROW_SCALE_MIN, type Theme } from "../model";
 
 export const APP_VERSION = "1.0.0";
 
-export const ROW_SCALE_MIN = 0.85;
-export const ROW_SCALE_MAX = 1.4;
+export { ROW_SCALE_MAX, ROW_SCALE_MIN };
 export const ROW_SCALE_STEP = 0.05;
 
 export interface SettingsPanelProps {

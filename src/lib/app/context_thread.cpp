@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <cstring>
+#include "core/os/file_system.h"
 
 namespace tessery {
 namespace {
@@ -41,9 +41,9 @@ ContextThreadResult build_context_on_thread(PageFileTable page_files, std::size_
   if (rc == 0) rc = pthread_create(&thread, &attr, context_thread_main, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    out.failure = ContextThreadFailure{
-        ContextThreadFailure::Kind::CannotStart,
-        "failed to create a thread with an 8 MiB stack: " + std::string(std::strerror(rc))};
+    out.failure =
+        ContextThreadFailure{ContextThreadFailure::Kind::CannotStart,
+                             "failed to create a thread with an 8 MiB stack: " + os_error_text(rc)};
     return out;
   }
   pthread_join(thread, nullptr);

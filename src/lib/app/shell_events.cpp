@@ -43,7 +43,7 @@ class AppShellEvents final : public ShellEvents {
   }
 
   bool keep_open_on_close(const std::string& label) override {
-    return close_is_held_open(*state_->listeners(), label);
+    return close_is_prevented(*state_->listeners(), label);
   }
 
   void close_requested(const std::string& label) override {
@@ -98,35 +98,35 @@ class AppShellEvents final : public ShellEvents {
 
 }  // namespace
 
-std::vector<WindowSpec> windows_to_create(const AppState& state) {
-  std::vector<WindowSpec> specs;
+std::vector<WindowSettings> windows_to_create(const AppState& state) {
+  std::vector<WindowSettings> all;
   for (const WindowConfig& config : state.context().config.app.windows) {
     if (!config.create) continue;
-    WindowSpec spec;
-    spec.label = config.label;
-    spec.title = config.title;
-    spec.width = static_cast<int>(config.width);
-    spec.height = static_cast<int>(config.height);
-    spec.resizable = config.resizable;
-    spec.decorations = config.decorations;
-    spec.always_on_top = config.always_on_top;
-    spec.center = config.center;
-    spec.visible = config.visible;
-    spec.focus = config.focus;
-    spec.drag_drop_enabled = config.drag_drop_enabled;
-    spec.javascript_enabled = !config.javascript_disabled;
-    spec.user_agent = config.user_agent;
-    spec.page_url = page_url(config);
-    spec.page_lost_notice = page_lost_notice(state.context().config.identifier);
-    spec.startup_scripts = state.startup_scripts();
+    WindowSettings settings;
+    settings.label = config.label;
+    settings.title = config.title;
+    settings.width = static_cast<int>(config.width);
+    settings.height = static_cast<int>(config.height);
+    settings.resizable = config.resizable;
+    settings.decorations = config.decorations;
+    settings.always_on_top = config.always_on_top;
+    settings.center = config.center;
+    settings.visible = config.visible;
+    settings.focus = config.focus;
+    settings.drag_drop_enabled = config.drag_drop_enabled;
+    settings.javascript_enabled = !config.javascript_disabled;
+    settings.user_agent = config.user_agent;
+    settings.page_url = page_url(config);
+    settings.page_lost_notice = page_lost_notice(state.context().config.identifier);
+    settings.startup_scripts = state.startup_scripts();
     if (const auto& icon = state.context().default_window_icon) {
-      spec.icon_rgba = icon->rgba;
-      spec.icon_width = icon->width;
-      spec.icon_height = icon->height;
+      settings.icon_rgba = icon->rgba;
+      settings.icon_width = icon->width;
+      settings.icon_height = icon->height;
     }
-    specs.push_back(std::move(spec));
+    all.push_back(std::move(settings));
   }
-  return specs;
+  return all;
 }
 
 std::shared_ptr<ShellEvents> make_shell_events(std::shared_ptr<AppState> state) {

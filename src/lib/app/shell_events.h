@@ -13,7 +13,7 @@ namespace tessery {
 // The configured windows to make at start-up, in configuration order, with
 // the state's start-up scripts and the default window icon. The icon's
 // pixels are the context's.
-std::vector<WindowSpec> windows_to_create(const AppState& state);
+std::vector<WindowSettings> windows_to_create(const AppState& state);
 
 // The shell's events, answered from the state: the window registry, the
 // close road and the window events to the page's listeners, dropped paths

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/exit_status.h"
+
 namespace tessery {
 
 void end_with_fatal_failure(std::string_view where, std::string_view what) {
@@ -15,7 +17,7 @@ void end_with_fatal_failure(std::string_view where, std::string_view what) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   // Other threads may still be running: no exit handlers, no destructors.
-  std::_Exit(101);
+  std::_Exit(kExitFailure);
 }
 
 void end_with_current_exception(std::string_view where) {

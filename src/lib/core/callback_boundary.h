@@ -1,7 +1,7 @@
 // Where code of ours is called back by something that cannot take an
 // exception (the toolkit's signals and idle callbacks, a worker thread's
 // loop). A failure that reaches such a boundary is fatal: one line on the
-// standard error stream and exit code 101, never an abort.
+// standard error stream and exit code kExitFailure, never an abort.
 #pragma once
 
 #include <exception>
@@ -11,7 +11,7 @@
 namespace tessery {
 
 // Writes "<where> failed: <what>" on one line to standard error and ends the
-// process at once with exit code 101. Callable from any thread.
+// process at once with exit code kExitFailure. Callable from any thread.
 [[noreturn]] void end_with_fatal_failure(std::string_view where, std::string_view what);
 
 // Ends the process as above for the exception in flight, if there is one.

@@ -3,19 +3,14 @@
 #include <cctype>
 #include <mutex>
 
+#include "core/encoding/text_encoding.h"
+
 namespace tessery {
 namespace {
 
 constexpr std::string_view kPageScheme = "tessery";
 constexpr std::string_view kPageHost = "localhost";
 constexpr std::string_view kGroupPrefix = "plugin:";
-
-bool equals_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
-  return true;
-}
 
 bool valid_scheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
@@ -35,7 +30,7 @@ bool is_local_origin(std::string_view origin_url) {
   // Schemes compare without case, as URL parsers lower-case them. There is no
   // second (http or https) form of the page origin on this platform, so only
   // the page's own scheme can be local.
-  if (!equals_lower(scheme, kPageScheme)) return false;
+  if (!equals_ignore_ascii_case(scheme, kPageScheme)) return false;
 
   std::string_view rest = origin_url.substr(colon + 1);
   if (!rest.starts_with("//")) return false;
@@ -108,14 +103,6 @@ void CommandReply::answer(CommandAnswer answer) {
     state_->sink = nullptr;
   }
   if (sink) sink(state_->view, state_->command, std::move(answer), state_->callback, state_->error);
-}
-
-void CommandReply::answer_result(const Result<Json>& result) {
-  if (result.ok()) {
-    answer_value(result.value());
-  } else {
-    answer_error_text(result.error().message);
-  }
 }
 
 bool CommandReply::answered() const {

@@ -105,8 +105,6 @@ class CommandReply {
   // A failure with a JSON value; `answer_error_text` sends a text as a JSON string.
   void answer_error(const Json& value) { answer(CommandAnswer::failure(value)); }
   void answer_error_text(std::string_view text) { answer_error(Json(std::string(text))); }
-  // Answers with the value, or with the error's text as a failure.
-  void answer_result(const Result<Json>& result);
 
   bool answered() const;
   const std::string& command() const;

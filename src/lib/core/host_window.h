@@ -13,6 +13,10 @@
 
 namespace tessery {
 
+// Evaluates a script in the view with that label. May be called from any
+// thread; the implementation evaluates on the main thread.
+using ViewScriptSink = std::function<void(const std::string& webview, std::string script)>;
+
 // What a window can tell about itself, for the window group's queries. A
 // field without a value is one the platform cannot give. Sizes and positions
 // are in device pixels.

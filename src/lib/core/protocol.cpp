@@ -4,15 +4,6 @@
 
 namespace tessery {
 
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 void HeaderList::add(std::string name, std::string value) {
   entries_.emplace_back(std::move(name), std::move(value));
 }

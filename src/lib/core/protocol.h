@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/encoding/text_encoding.h"
+
 namespace tessery {
 
 // Header list in arrival order. Names compare without regard to ASCII case.
@@ -35,8 +37,6 @@ class HeaderList {
  private:
   std::vector<Entry> entries_;
 };
-
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
 struct ProtocolRequest {
   std::string method;  // "GET", "POST", ...

@@ -19,7 +19,7 @@ namespace tessery {
 
 // One window with its browser view, as plain values taken from the
 // configuration. The window and its one view share the label.
-struct WindowSpec {
+struct WindowSettings {
   std::string label;
   std::string title;
   int width = 800, height = 600;  // default size, in toolkit units

@@ -30,8 +30,6 @@ class WorkerPool {
   // Runs a task that may block (file or process work) on a blocking thread.
   void spawn_blocking(std::function<void()> task);
 
-  std::size_t worker_count() const { return workers_.size(); }
-
   // Number of workers the shared pool is made with: TESSERY_WORKER_THREADS if
   // it holds a positive number, else the logical processor count (at least 1).
   static std::size_t configured_workers();

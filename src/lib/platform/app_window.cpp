@@ -8,14 +8,15 @@
 
 #include "core/callback_boundary.h"
 #include "core/command.h"
-#include "core/reload_budget.h"
+#include "core/exit_status.h"
 #include "platform/browser_context.h"
 #include "platform/event_loop.h"
 #include "platform/foreign_drops.h"
 #include "platform/gobject_ptr.h"
 #include "platform/gtk_main_thread.h"
 #include "platform/page_answer.h"
-#include "platform/window_facts.h"
+#include "platform/reload_budget.h"
+#include "platform/theme_preference.h"
 
 namespace tessery::platform {
 namespace {
@@ -34,14 +35,25 @@ struct WindowHooks {
   ReloadBudget reloads{kReloadLimit, kReloadWindow};
   int width = -1, height = -1, x = 0, y = 0;
   bool position_known = false;
-  // A page listener held a close request open; the page has not destroyed
-  // the window yet.
-  bool close_held = false;
+  // A page listener kept the window open on a close request and the page
+  // has not answered since. Until it answers, a page that can no longer
+  // answer (it hangs, its web process ends, a new document replaces it)
+  // does not keep the window; once it has answered, the close is the
+  // page's, and a later end of its web process only loads it again.
+  bool close_unanswered = false;
   ForeignDrops drops;
 };
 
 void emit(WindowHooks* hooks, WindowEvent::Kind kind, nlohmann::json payload = nullptr) {
   hooks->events->window_event(WindowEvent{hooks->window->label(), kind, std::move(payload)});
+}
+
+// The hooks of a window that has not been destroyed, or null.
+WindowHooks* hooks_of(const std::weak_ptr<GtkHostWindow>& window) {
+  auto shown = window.lock();
+  if (!shown || shown->is_destroyed()) return nullptr;
+  return static_cast<WindowHooks*>(
+      g_object_get_data(G_OBJECT(shown->gtk_window()), "tessery-window-hooks"));
 }
 
 // Every handler below is called from the toolkit's C code, which an
@@ -51,22 +63,24 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return at_callback_boundary("the window's close request", [&]() -> gboolean {
     auto* hooks = static_cast<WindowHooks*>(data);
     const std::string label = hooks->window->label();
-    // A page that cannot answer (its web process hangs) must not hold the
-    // window: it would never destroy it.
     WebKitWebView* view = hooks->window->view();
-    bool can_answer = view && webkit_web_view_get_is_web_process_responsive(view);
-    bool keep_open = can_answer && hooks->events->keep_open_on_close(label);
+    bool keep_open = view && hooks->events->keep_open_on_close(label);
     hooks->events->close_requested(label);
-    hooks->close_held = hooks->close_held || keep_open;
-    // Nor can a page that has stopped answering without the engine having
-    // noticed: one that does not answer in time counts as gone. One that
-    // answers keeps the window for as long as its save takes.
-    if (keep_open) {
-      expect_page_answer(view, [window = std::weak_ptr<GtkHostWindow>(hooks->window)] {
-        if (auto held = window.lock(); held && !held->is_destroyed()) held->destroy();
-      });
-    }
-    return keep_open ? TRUE : FALSE;
+    if (!keep_open) return FALSE;
+    // A page that hangs must not keep the window: it would never destroy it.
+    // The engine's own word on that comes late, and it says so of a page
+    // that is only busy as well, so the page is asked for an answer. One
+    // that answers keeps the window for as long as its save takes.
+    hooks->close_unanswered = true;
+    std::weak_ptr<GtkHostWindow> window = hooks->window;
+    auto answered = [window] {
+      if (WindowHooks* open = hooks_of(window)) open->close_unanswered = false;
+    };
+    auto hangs = [window] {
+      if (auto held = window.lock(); held && !held->is_destroyed()) held->destroy();
+    };
+    expect_page_answer(view, {.on_answer = answered, .on_silence = hangs});
+    return TRUE;
   });
 }
 
@@ -75,7 +89,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     auto* hooks = static_cast<WindowHooks*>(data);
     if (hooks->window->is_destroyed()) return;
     hooks->window->forget_widgets();
-    if (hooks->events->window_destroyed(hooks->window->label()) == 0) end_event_loop(0);
+    if (hooks->events->window_destroyed(hooks->window->label()) == 0) end_event_loop(kExitDone);
   });
 }
 
@@ -159,8 +173,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // is gone or hangs): close the window now rather than never. The view is in
 // the middle of one of its own signals, so the destruction waits for the
 // next turn of the loop.
-bool close_if_held(WindowHooks* hooks) {
-  if (!hooks->close_held || hooks->window->is_destroyed()) return false;
+bool close_if_unanswered(WindowHooks* hooks) {
+  if (!hooks->close_unanswered || hooks->window->is_destroyed()) return false;
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
@@ -181,7 +195,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   at_callback_boundary("a page load", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
     hooks->events->document_committed(hooks->window->label());
-    close_if_held(hooks);
+    close_if_unanswered(hooks);
   });
 }
 
@@ -203,16 +217,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   at_callback_boundary("the end of the page's web process", [&] {
     auto* hooks = static_cast<WindowHooks*>(data);
     hooks->events->web_process_gone(hooks->window->label());
-    if (close_if_held(hooks) || hooks->window->is_destroyed()) return;
+    if (close_if_unanswered(hooks) || hooks->window->is_destroyed()) return;
     if (!hooks->reloads.take(ReloadBudget::Clock::now())) return show_page_lost(hooks);
     webkit_web_view_load_uri(view, hooks->page.c_str());
-  });
-}
-
-void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
-  at_callback_boundary("a hanging page", [&] {
-    if (!webkit_web_view_get_is_web_process_responsive(view))
-      close_if_held(static_cast<WindowHooks*>(data));
   });
 }
 
@@ -252,12 +259,12 @@ void GtkHostWindow::destroy() {
 }
 
 Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEvents> events,
-                                                        const WindowSpec& spec,
+                                                        const WindowSettings& window_settings,
                                                         WebKitWebContext* context) {
   bool automation = automation_requested();
 
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  for (const std::string& script : spec.startup_scripts) {
+  for (const std::string& script : window_settings.startup_scripts) {
     g_autoptr(WebKitUserScript) user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -267,10 +274,11 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
 
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-  webkit_settings_set_enable_javascript(settings.get(), spec.javascript_enabled);
+  webkit_settings_set_enable_javascript(settings.get(), window_settings.javascript_enabled);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
-  if (spec.user_agent) webkit_settings_set_user_agent(settings.get(), spec.user_agent->c_str());
+  if (window_settings.user_agent)
+    webkit_settings_set_user_agent(settings.get(), window_settings.user_agent->c_str());
 
   // The view takes references of its own to the content manager and the
   // settings; ours go at the end of this function.
@@ -282,27 +290,27 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
 
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_widget);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_default_size(window, spec.width, spec.height);
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_decorated(window, spec.decorations);
-  gtk_window_set_keep_above(window, spec.always_on_top);
-  if (spec.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  if (!spec.icon_rgba.empty()) {
+  gtk_window_set_title(window, window_settings.title.c_str());
+  gtk_window_set_default_size(window, window_settings.width, window_settings.height);
+  gtk_window_set_resizable(window, window_settings.resizable);
+  gtk_window_set_decorated(window, window_settings.decorations);
+  gtk_window_set_keep_above(window, window_settings.always_on_top);
+  if (window_settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (!window_settings.icon_rgba.empty()) {
     auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-        spec.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon_width),
-        static_cast<int>(spec.icon_height), static_cast<int>(spec.icon_width * 4), nullptr,
-        nullptr));
+        window_settings.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+        static_cast<int>(window_settings.icon_width), static_cast<int>(window_settings.icon_height),
+        static_cast<int>(window_settings.icon_width * 4), nullptr, nullptr));
     gtk_window_set_icon(window, pixbuf.get());
   }
   gtk_container_add(GTK_CONTAINER(window), view_widget);
 
-  auto host_window = std::make_shared<GtkHostWindow>(spec.label, window, view);
+  auto host_window = std::make_shared<GtkHostWindow>(window_settings.label, window, view);
   auto* hooks = new WindowHooks();
   hooks->events = events;
   hooks->window = host_window;
-  hooks->page = spec.page_url;
-  hooks->page_lost_notice = spec.page_lost_notice;
+  hooks->page = window_settings.page_url;
+  hooks->page_lost_notice = window_settings.page_lost_notice;
   g_object_set_data_full(G_OBJECT(window), "tessery-window-hooks", hooks,
                          [](gpointer data) { delete static_cast<WindowHooks*>(data); });
 
@@ -317,7 +325,7 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
        {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
     g_signal_connect_object(gtk_settings, signal, G_CALLBACK(on_theme), window, G_CONNECT_SWAPPED);
   }
-  if (spec.drag_drop_enabled) {
+  if (window_settings.drag_drop_enabled) {
     hooks->drops.report = [hooks](WindowEvent::Kind kind, nlohmann::json payload) {
       emit(hooks, kind, std::move(payload));
     };
@@ -327,17 +335,15 @@ Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEve
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), hooks);
-  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
-                   hooks);
   g_signal_connect(webkit_web_view_get_user_content_manager(view), "script-message-received::ipc",
                    G_CALLBACK(on_script_message), hooks);
   if (automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), hooks);
 
   events->window_created(host_window);
   webkit_web_view_load_uri(view, hooks->page.c_str());
-  if (spec.visible) {
+  if (window_settings.visible) {
     gtk_widget_show_all(window_widget);
-    if (spec.focus) gtk_window_present(window);
+    if (window_settings.focus) gtk_window_present(window);
   }
   return host_window;
 }
@@ -367,6 +373,43 @@ void GtkHostWindow::replace_view_with_notice(const std::string& notice) {
 
 void GtkHostWindow::request_close() {
   if (window_) gtk_window_close(window_);
+}
+
+WindowFacts GtkHostWindow::facts() const {
+  WindowFacts facts;
+  if (!window_) return facts;
+  GtkWidget* widget = GTK_WIDGET(window_);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  facts.scale_factor = scale;
+  if (const char* title = gtk_window_get_title(window_)) facts.title = title;
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  facts.inner_size = WindowFacts::Pair{width * scale, height * scale};
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  facts.outer_position = WindowFacts::Pair{x * scale, y * scale};
+  if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    facts.outer_size = WindowFacts::Pair{frame.width * scale, frame.height * scale};
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gdk, &ox, &oy);
+    facts.inner_position = WindowFacts::Pair{ox * scale, oy * scale};
+    GdkWindowState state = gdk_window_get_state(gdk);
+    facts.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    facts.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    facts.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  }
+  facts.focused = gtk_window_is_active(window_) != FALSE;
+  facts.visible = gtk_widget_get_visible(widget) != FALSE;
+  facts.decorated = gtk_window_get_decorated(window_) != FALSE;
+  facts.resizable = gtk_window_get_resizable(window_) != FALSE;
+  facts.maximizable = facts.resizable;
+  facts.minimizable = true;
+  facts.closable = gtk_window_get_deletable(window_) != FALSE;
+  facts.enabled = gtk_widget_get_sensitive(widget) != FALSE;
+  facts.theme = prefers_dark(gtk_settings_get_default()) ? "dark" : "light";
+  return facts;
 }
 
 }  // namespace tessery::platform

@@ -46,12 +46,12 @@ class GtkHostWindow final : public HostWindow {
   bool always_on_top_ = false;
 };
 
-// Builds the window of `spec` with its view in `context`, reports it to
+// Builds the window of `window_settings` with its view in `context`, reports it to
 // `events` (which then hears everything the window and its view report),
 // loads the page and shows it. The last window destroyed ends the loop with
 // exit code 0. The window holds `events`. REQUIRES: the main thread.
 Result<std::shared_ptr<GtkHostWindow>> build_app_window(std::shared_ptr<ShellEvents> events,
-                                                        const WindowSpec& spec,
+                                                        const WindowSettings& window_settings,
                                                         WebKitWebContext* context);
 
 }  // namespace tessery::platform

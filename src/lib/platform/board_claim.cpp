@@ -71,28 +71,28 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-enum class BusName { kOwned, kOwnedElsewhere, kNotTaken };
+enum class BusName { Owned, OwnedElsewhere, NotTaken };
 
 // The owner's side. The connection, the service and the name stay until the
 // process ends; without them the board is left to the locks alone.
 BusName serve_raise_requests(const std::string& bus_name,
                              std::function<void(const std::string&)> raise) {
   Result<GDBusConnection*> connected = connect_session_bus();
-  if (!connected) return BusName::kNotTaken;
+  if (!connected) return BusName::NotTaken;
   g_autoptr(GDBusConnection) connection = *connected;
   std::string xml = "<node><interface name='" + bus_name +
                     "'><method name='Raise'><arg type='s' name='startup_id' direction='in'/>"
                     "</method></interface></node>";
   g_autoptr(GError) error = nullptr;
   g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(xml.c_str(), &error);
-  if (!node) return BusName::kNotTaken;
+  if (!node) return BusName::NotTaken;
   static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
   // Calls are dispatched on the default main context, which the event loop
   // runs, so none is answered before the windows exist.
   auto service = std::make_unique<RaiseService>(RaiseService{std::move(raise)});
   if (!g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[0], &vtable,
                                          service.get(), nullptr, &error)) {
-    return BusName::kNotTaken;
+    return BusName::NotTaken;
   }
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -100,26 +100,26 @@ BusName serve_raise_requests(const std::string& bus_name,
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   guint32 outcome = 0;
   if (reply) g_variant_get(reply, "(u)", &outcome);
-  if (outcome == kNameExists) return BusName::kOwnedElsewhere;
+  if (outcome == kNameExists) return BusName::OwnedElsewhere;
   if (outcome != kNamePrimaryOwner) {
     std::fprintf(stderr, "cannot take the bus name %s: a later start cannot raise this window\n",
                  bus_name.c_str());
-    return BusName::kNotTaken;
+    return BusName::NotTaken;
   }
   // The connection, the object and its service stay until the process ends.
   g_steal_pointer(&connection);
   service.release();
-  return BusName::kOwned;
+  return BusName::Owned;
 }
 
-enum class Raised { kYes, kNoAnswer, kUnreachable };
+enum class Raised { Yes, NoAnswer, Unreachable };
 
 Raised request_raise(const std::string& bus_name, const std::string& startup_id,
                      std::string& reason) {
   Result<GDBusConnection*> connection = connect_session_bus();
   if (!connection) {
     reason = connection.error().message;
-    return Raised::kUnreachable;
+    return Raised::Unreachable;
   }
   g_autoptr(GDBusConnection) owned = *connection;
   // The owner takes its name right after its locks, so a start that lost
@@ -131,18 +131,18 @@ Raised request_raise(const std::string& bus_name, const std::string& startup_id,
         owned, bus_name.c_str(), kObjectPath, bus_name.c_str(), "Raise",
         g_variant_new("(s)", startup_id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
         kCallTimeoutMs, nullptr, &error);
-    if (reply) return Raised::kYes;
+    if (reply) return Raised::Yes;
     reason = error->message;
     // The running program holds its name but does not answer: it hangs.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
-      return Raised::kNoAnswer;
+      return Raised::NoAnswer;
     }
     bool not_there_yet = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
     if (!not_there_yet || std::chrono::steady_clock::now() >= deadline) {
-      return Raised::kUnreachable;
+      return Raised::Unreachable;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -162,7 +162,7 @@ std::optional<std::string> runtime_lock_folder(const std::string& identifier) {
 BoardClaim claim_board(const std::string& identifier,
                        std::function<void(const std::string&)> raise) {
   std::optional<std::string> folder = app_local_data_folder(identifier);
-  if (!folder) return BoardClaim::kOwned;
+  if (!folder) return BoardClaim::Owned;
   // Either lock alone keeps the board to one window; so does the bus name.
   std::vector<InstanceLock> locks;
   std::vector<std::string> failures;
@@ -177,26 +177,26 @@ BoardClaim claim_board(const std::string& identifier,
     keep(InstanceLock::take_for_board(*runtime, *folder));
   }
   bool elsewhere = std::any_of(locks.begin(), locks.end(), [](const InstanceLock& lock) {
-    return lock.outcome() == InstanceLock::Outcome::kHeldElsewhere;
+    return lock.outcome() == InstanceLock::Outcome::HeldElsewhere;
   });
   std::string bus_name = instance_bus_name(identifier, board);
   if (!elsewhere) {
     BusName name = serve_raise_requests(bus_name, std::move(raise));
-    if (name == BusName::kOwnedElsewhere) {
+    if (name == BusName::OwnedElsewhere) {
       elsewhere = true;
     } else {
       for (InstanceLock& lock : locks) lock.keep_until_exit();
-      if (locks.empty() && name == BusName::kNotTaken) {
+      if (locks.empty() && name == BusName::NotTaken) {
         std::fprintf(stderr, "cannot keep this board to one window: %s\n",
                      failures.empty() ? "no lock" : failures.front().c_str());
       }
-      return BoardClaim::kOwned;
+      return BoardClaim::Owned;
     }
   }
   const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
   std::string reason;
   Raised raised = request_raise(bus_name, startup_id ? startup_id : "", reason);
-  if (raised == Raised::kYes) {
+  if (raised == Raised::Yes) {
     std::fprintf(stderr,
                  "Tessery already runs on the board in %s: its window is brought to the front\n",
                  board.c_str());
@@ -206,8 +206,8 @@ BoardClaim claim_board(const std::string& identifier,
                  board.c_str(), reason.c_str());
   }
   std::fflush(stderr);
-  return raised == Raised::kNoAnswer ? BoardClaim::kOwnedElsewhereUnanswered
-                                     : BoardClaim::kOwnedElsewhere;
+  return raised == Raised::NoAnswer ? BoardClaim::OwnedElsewhereUnanswered
+                                    : BoardClaim::OwnedElsewhere;
 }
 
 void raise_windows(const WindowRegistry& windows, const std::string& startup_id) {

@@ -18,10 +18,10 @@
 namespace tessery::platform {
 
 enum class BoardClaim {
-  kOwned,
-  kOwnedElsewhere,
+  Owned,
+  OwnedElsewhere,
   // The run that owns the board holds its bus name but does not answer.
-  kOwnedElsewhereUnanswered,
+  OwnedElsewhereUnanswered,
 };
 
 // Takes the locks of the board in the AppLocalData folder of `identifier`
@@ -29,8 +29,8 @@ enum class BoardClaim {
 // bus name, whose raise requests are answered by `raise` on the main loop
 // (with the caller's startup-notification id, possibly empty). When another
 // run holds a lock or the name, asks it to raise its window, writes one line
-// on standard error and returns kOwnedElsewhere, or
-// kOwnedElsewhereUnanswered when the other run did not answer in time.
+// on standard error and returns OwnedElsewhere, or
+// OwnedElsewhereUnanswered when the other run did not answer in time.
 // Without a folder the run goes on as before; when no guard can be had,
 // too, after a one-line note.
 // REQUIRES: the main thread, before the event loop runs and before any

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "core/callback_boundary.h"
+#include "core/exit_status.h"
 #include "platform/event_loop.h"
+#include "platform/page_work.h"
 
 namespace tessery::platform {
 namespace {
@@ -19,14 +21,14 @@ struct Ending {
   bool closing = false;
 };
 
-// The end the close road would have reached: exit code 0. Outside the main
+// The end the close road would have reached: kExitDone. Outside the main
 // loop (a dialog's own loop) nothing would return to the exit, so it is
 // taken here.
 void end_now() {
-  end_event_loop(0);
+  end_event_loop(kExitDone);
   if (gtk_main_level() == 0) {
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(kExitDone);
   }
 }
 
@@ -54,13 +56,8 @@ gboolean on_end_signal(gpointer data) {
     if (ending->closing) return end_now();
     ending->closing = true;
     if (ending->request_close() == 0) return end_now();
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(ending->bound.count()),
-        [](gpointer) -> gboolean {
-          at_callback_boundary("the end after a signal", [] { end_now(); });
-          return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
+    // A page still working on its save keeps the program past the bound.
+    after_pages_rest(ending->bound, [] { end_now(); });
   });
   // The signal stays taken: a second one ends the program at once.
   return G_SOURCE_CONTINUE;

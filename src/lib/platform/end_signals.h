@@ -15,8 +15,9 @@ inline constexpr std::chrono::milliseconds kEndSignalBound{5000};
 // worked on in the handler. The first asks every window to close as its
 // close button does (`request_close`, which returns how many windows it
 // asked); the program then ends with exit code 0 when the last window is
-// gone, or after `bound` at the latest (a page that hangs or keeps its
-// window open), or at once when no window was there to ask. A second signal
+// gone, or after `bound` (a page that hangs or keeps its window open) once
+// no page is working any more (see `after_pages_rest`), or at once when no
+// window was there to ask. A second signal
 // ends it at once with 0. A signal that comes while a dialog is up (the
 // missing runtime) only dismisses the dialog. REQUIRES: the main thread,
 // before the loop runs.

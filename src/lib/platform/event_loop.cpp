@@ -2,9 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include "core/exit_status.h"
+
 namespace tessery::platform {
 namespace {
-int g_exit_code = 0;
+int g_exit_code = kExitDone;
 bool g_ended = false;
 }  // namespace
 

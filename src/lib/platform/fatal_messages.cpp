@@ -10,7 +10,7 @@ namespace tessery::platform {
 namespace {
 
 // The levels that GLib makes fatal for every domain; set once at start.
-GLogLevelFlags g_always_fatal = G_LOG_LEVEL_ERROR;
+GLogLevelFlags always_fatal_levels = G_LOG_LEVEL_ERROR;
 
 [[noreturn]] void end_with(const gchar* domain, const gchar* message) {
   std::string what = domain && *domain ? std::string(domain) + ": " : std::string();
@@ -29,7 +29,7 @@ void on_message(const gchar* domain, GLogLevelFlags level, const gchar* message,
 // fatal is told by the level and the process-wide fatal levels.
 GLogWriterOutput on_structured(GLogLevelFlags level, const GLogField* fields, gsize count,
                                gpointer) {
-  if (level & (G_LOG_LEVEL_ERROR | g_always_fatal)) {
+  if (level & (G_LOG_LEVEL_ERROR | always_fatal_levels)) {
     const gchar* domain = nullptr;
     const gchar* message = nullptr;
     for (gsize i = 0; i < count; ++i) {
@@ -49,7 +49,7 @@ void end_on_fatal_messages() {
   // Reading the mask means setting it; it is put back at once.
   GLogLevelFlags mask = g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK));
   g_log_set_always_fatal(mask);
-  g_always_fatal = static_cast<GLogLevelFlags>((mask | G_LOG_LEVEL_ERROR) & G_LOG_LEVEL_MASK);
+  always_fatal_levels = static_cast<GLogLevelFlags>((mask | G_LOG_LEVEL_ERROR) & G_LOG_LEVEL_MASK);
   g_log_set_default_handler(on_message, nullptr);
   g_log_set_writer_func(on_structured, nullptr, nullptr);
 }

@@ -1,6 +1,6 @@
 // Starts the real program under WebKitWebDriver, isolated in XDG folders of its own, and acts on
 // its window as the desktop does (a close request as from the title bar's close button).
-import { execFile } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import {
   existsSync,
   mkdirSync,
@@ -111,6 +111,68 @@ function closeWindowHelper(): Promise<string> {
   return closeHelper;
 }
 
+export function hasProgram(name: string): boolean {
+  try {
+    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export const IS_ROOT = process.getuid?.() === 0;
+
+/** Tests may mount file systems of their own (root, with unshare and mount). */
+export const CAN_MOUNT = IS_ROOT && hasProgram("unshare") && hasProgram("mount");
+
+/** `text` as one word of a shell command. */
+export const shellQuote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
+
+/**
+ * A launcher that runs the program in a mount namespace of its own, over a small tmpfs at the
+ * user's data folder that holds the board file `seed` and is then filled up; the tmpfs goes with
+ * the namespace. Needs root. `filler` is the file that fills the disk, as the program sees it
+ * (from outside, below `/proc/<pid>/root`).
+ */
+export function fullDiskLauncher(
+  folders: UserFolders,
+  seed: string,
+): { launcher: string; filler: string } {
+  const seedFile = join(folders.root, "seed.json");
+  writeFileSync(seedFile, seed);
+  const launcher = join(folders.root, "tessery-on-a-full-disk");
+  const data = join(folders.root, "data");
+  const filler = join(data, "filler");
+  const inside = [
+    `mount -t tmpfs -o size=64k tmpfs ${shellQuote(data)}`,
+    `mkdir -p ${shellQuote(folders.appLocalData)}`,
+    `cp ${shellQuote(seedFile)} ${shellQuote(folders.boardFile)}`,
+    `dd if=/dev/zero of=${shellQuote(filler)} bs=4096 2>/dev/null || true`,
+    `exec ${shellQuote(TESSERY_BINARY)} "$@"`,
+  ].join(" && ");
+  writeFileSync(
+    launcher,
+    `#!/bin/sh\nexec unshare -m --propagation private sh -c ${shellQuote(inside)} tessery "$@"\n`,
+    { mode: 0o755 },
+  );
+  return { launcher, filler };
+}
+
+/**
+ * Sets the board's title to `text` at once, as one input of the field (edit mode on), and then
+ * runs the script `then` in the same turn of the page, before anything else can come between.
+ */
+export async function fillTitle(session: Session, text: string, then = ""): Promise<void> {
+  await session.execute(
+    "const field = document.querySelector('input[aria-label=\"App title\"]');" +
+      "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')" +
+      ".set.call(field, arguments[0]);" +
+      "field.dispatchEvent(new Event('input', { bubbles: true }));" +
+      then,
+    text,
+  );
+}
+
 /** One run of the program, from its start under the driver to its end. */
 export class TesseryRun {
   private constructor(
@@ -136,10 +198,9 @@ export class TesseryRun {
     let binary = launcher || TESSERY_BINARY;
     if (recordExit) {
       binary = join(folders.root, "tessery-recording-exit");
-      const quote = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
       writeFileSync(
         binary,
-        `#!/bin/sh\n${quote(TESSERY_BINARY)} "$@"\necho $? > ${quote(join(folders.root, "exit-code"))}\n`,
+        `#!/bin/sh\n${shellQuote(TESSERY_BINARY)} "$@"\necho $? > ${shellQuote(join(folders.root, "exit-code"))}\n`,
         { mode: 0o755 },
       );
     }

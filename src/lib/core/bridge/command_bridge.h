@@ -17,7 +17,7 @@
 
 #include "core/bridge/command_request.h"
 #include "core/command.h"
-#include "core/ops/event/event_delivery.h"
+#include "core/host_window.h"
 #include "core/protocol.h"
 #include "core/result.h"
 

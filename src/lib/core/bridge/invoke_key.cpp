@@ -3,9 +3,9 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/encoding/z85.h"
+#include "core/os/file_system.h"
 
 namespace tessery {
 
@@ -16,7 +16,7 @@ Result<std::string> draw_invoke_key() {
     ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return make_error(std::string("cannot draw the invoke key: ") + std::strerror(errno));
+      return make_error("cannot draw the invoke key: " + os_error_text(errno));
     }
     filled += static_cast<std::size_t>(n);
   }

@@ -120,6 +120,33 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
+std::optional<char32_t> next_utf8(std::string_view bytes, std::size_t& pos) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (s[pos] < 0x80) return s[pos++];
+  std::size_t bad = 0;
+  const std::size_t length = utf8_sequence(s, pos, bytes.size(), bad);
+  if (length == 0) return std::nullopt;
+  // The lead keeps 6 - length bits (5 of a two-byte lead, 3 of a four-byte).
+  char32_t cp = s[pos] & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (s[pos + k] & 0x3F);
+  pos += length;
+  return cp;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
 bool is_visible_ascii(std::string_view value) {
   for (unsigned char c : value) {
     if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;

@@ -8,27 +8,23 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
+
+#include "core/fnv1a.h"
+#include "core/os/file_system.h"
 
 namespace tessery {
 namespace {
 
 Error system_error(const std::string& what, const std::string& path, int code) {
-  return make_error(what + " " + path + ": " + std::strerror(code));
+  return make_error(what + " " + path + ": " + os_error_text(code));
 }
 
 // `mkdir -p`, the new folders with `mode` less the umask.
-Result<void> make_folders(const std::string& folder, mode_t mode) {
-  for (std::size_t end = 1; end <= folder.size(); ++end) {
-    if (end != folder.size() && folder[end] != '/') continue;
-    std::string prefix = folder.substr(0, end);
-    if (::mkdir(prefix.c_str(), mode) == 0 || errno == EEXIST) continue;
-    return system_error("cannot make the folder", prefix, errno);
+Result<void> make_board_folders(const std::string& folder, mode_t mode) {
+  if (int r = make_folders(folder, mode, FileSystem::real()); r < 0) {
+    return system_error("cannot make the folder", folder, -r);
   }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return system_error("cannot read", folder, errno);
-  if (!S_ISDIR(info.st_mode)) return system_error("cannot use", folder, ENOTDIR);
   return {};
 }
 
@@ -38,7 +34,7 @@ Result<InstanceLock> InstanceLock::take(const std::string& folder) {
   if (folder.empty() || folder[0] != '/') {
     return make_error("the board folder is not an absolute path: " + folder);
   }
-  if (auto made = make_folders(folder, 0777); !made) return made.error();
+  if (auto made = make_board_folders(folder, 0777); !made) return made.error();
   char* resolved = ::realpath(folder.c_str(), nullptr);
   if (!resolved) return system_error("cannot resolve", folder, errno);
   std::string canonical(resolved);
@@ -58,7 +54,7 @@ Result<InstanceLock> InstanceLock::take_for_board(const std::string& lock_folder
     canonical = resolved;
     std::free(resolved);
   }
-  if (auto made = make_folders(lock_folder, 0700); !made) return made.error();
+  if (auto made = make_board_folders(lock_folder, 0700); !made) return made.error();
   std::string path = lock_folder + "/board-" + board_folder_key(canonical) + ".lock";
   return lock_file(path, std::move(canonical));
 }
@@ -80,10 +76,10 @@ Result<InstanceLock> InstanceLock::lock_file(const std::string& path, std::strin
   do {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
-  if (locked == 0) return InstanceLock(fd, Outcome::kHeld, std::move(folder));
+  if (locked == 0) return InstanceLock(fd, Outcome::Held, std::move(folder));
   int code = errno;
   ::close(fd);
-  if (code == EWOULDBLOCK) return InstanceLock(-1, Outcome::kHeldElsewhere, std::move(folder));
+  if (code == EWOULDBLOCK) return InstanceLock(-1, Outcome::HeldElsewhere, std::move(folder));
   return system_error("cannot lock", path, code);
 }
 
@@ -109,11 +105,7 @@ InstanceLock::~InstanceLock() {
 std::string board_folder_key(std::string_view folder) {
   // FNV-1a: the locks decide who owns the board; a clash of two hashes
   // would only keep two boards to one window between them.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : folder) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
+  const std::uint64_t hash = fnv1a(folder);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string key;
   for (int shift = 60; shift >= 0; shift -= 4) key += kHex[(hash >> shift) & 0xf];

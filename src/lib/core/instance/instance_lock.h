@@ -9,6 +9,13 @@
 // another user left). The kernel drops a lock however the process ends, so a
 // killed run never leaves a stale lock behind. No other file of the folder is
 // touched.
+//
+// The lock file is opened and locked with the system calls themselves, not
+// through the `FileSystem` seam of the file operations: the seam has no lock
+// call, what a lock must show (a second process refused, the kernel dropping
+// the lock of a killed one) only the real kernel shows, and the tests take
+// real locks in real folders, as root and as another user. The folders are
+// made through the seam's shared `make_folders`.
 #pragma once
 
 #include <string>
@@ -23,7 +30,7 @@ inline constexpr std::string_view kInstanceLockName = ".tessery-instance.lock";
 
 class InstanceLock {
  public:
-  enum class Outcome { kHeld, kHeldElsewhere };
+  enum class Outcome { Held, HeldElsewhere };
 
   // Makes `folder` (with its parents, mode 0777 less the umask) when it is
   // missing, opens or creates the lock file in it (close-on-exec, so no
@@ -63,7 +70,7 @@ class InstanceLock {
   static Result<InstanceLock> lock_file(const std::string& path, std::string folder);
 
   int fd_ = -1;
-  Outcome outcome_ = Outcome::kHeldElsewhere;
+  Outcome outcome_ = Outcome::HeldElsewhere;
   std::string folder_;
 };
 

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/paths/path_components.h"
+
 namespace tessery {
 namespace {
 
@@ -263,6 +265,40 @@ class PosixFileSystem final : public FileSystem {
 FileSystem& FileSystem::real() {
   static PosixFileSystem* instance = new PosixFileSystem();
   return *instance;
+}
+
+namespace {
+
+// "a//b/./c/" as "a/b/c": mkdir of "x/." must be able to make "x" first.
+std::string normalised(const std::string& path) {
+  std::string out = !path.empty() && path[0] == '/' ? "/" : "";
+  for (std::string_view part : split_path(path)) {
+    if (!part.empty() && part != ".") {
+      if (!out.empty() && out.back() != '/') out += '/';
+      out += part;
+    }
+  }
+  return out.empty() ? "." : out;
+}
+
+int make_all(const std::string& path, mode_t mode, FileSystem& fs) {
+  int r = fs.mkdir(path, mode);
+  if (r == 0) return 0;
+  struct stat info {};
+  if (r == -EEXIST) return fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : r;
+  if (r != -ENOENT) return r;
+  std::string parent = folder_of(path);
+  if (parent == path || parent == "." || parent == "/") return r;
+  if (int p = make_all(parent, mode, fs); p < 0) return p;
+  r = fs.mkdir(path, mode);
+  if (r == -EEXIST && fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+  return r;
+}
+
+}  // namespace
+
+int make_folders(const std::string& path, mode_t mode, FileSystem& fs) {
+  return make_all(normalised(path), mode, fs);
 }
 
 std::string os_error_text(int error_number) {

@@ -107,4 +107,11 @@ class FileSystem {
 // The system's message for an error number followed by " (os error N)".
 std::string os_error_text(int error_number);
 
+// `mkdir -p`: makes the folder at `path` and every missing folder above it,
+// each with `mode` less the umask ("a//b/./c/" is "a/b/c"). 0 when `path` is
+// a folder afterwards, whether made now or there before; otherwise minus the
+// errno of the step that failed (EEXIST where a file that is no folder is in
+// the way).
+int make_folders(const std::string& path, mode_t mode, FileSystem& fs);
+
 }  // namespace tessery

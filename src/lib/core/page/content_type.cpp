@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/encoding/text_encoding.h"
+
 namespace tessery {
 namespace {
 
@@ -68,14 +70,9 @@ bool matches_at(std::string_view bytes, const Signature& s) {
          bytes.substr(s.offset, s.magic.size()) == s.magic;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[i]) != lower(prefix[i])) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         equals_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }

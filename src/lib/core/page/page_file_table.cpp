@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/fnv1a.h"
+
 namespace tessery {
 
 std::uint64_t page_path_hash(std::string_view path, std::uint64_t seed) {
@@ -14,11 +16,7 @@ std::uint64_t page_path_hash(std::string_view path, std::uint64_t seed) {
   // entries depends on the low k bits of the seed alone, so there are only
   // 2^k different layouts, and a set of names that clashes in all of them
   // leaves no seed to find.
-  std::uint64_t h = 0xcbf29ce484222325ULL ^ (seed * 0x9e3779b97f4a7c15ULL);
-  for (unsigned char c : path) {
-    h ^= c;
-    h *= 0x100000001b3ULL;
-  }
+  std::uint64_t h = fnv1a(path, kFnv1aBasis ^ (seed * 0x9e3779b97f4a7c15ULL));
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;

@@ -123,10 +123,6 @@ std::optional<BaseDirectory> base_directory_from_code(long long code) {
   return static_cast<BaseDirectory>(code);
 }
 
-std::string_view base_directory_variable(BaseDirectory dir) {
-  return kVariables[static_cast<std::size_t>(dir) - 1];
-}
-
 std::optional<BaseDirectory> base_directory_from_variable(std::string_view name) {
   for (std::size_t i = 0; i < kVariables.size(); ++i) {
     if (kVariables[i] == name) return static_cast<BaseDirectory>(i + 1);

@@ -43,8 +43,8 @@ inline constexpr int kLastBaseDirectory = 23;
 // The code as an enumerator, or none outside 1 to 23.
 std::optional<BaseDirectory> base_directory_from_code(long long code);
 
-// The scope variable's name without the dollar sign ("APPLOCALDATA", "EXE").
-std::string_view base_directory_variable(BaseDirectory dir);
+// The base directory whose scope variable, without the dollar sign, is
+// `name` ("APPLOCALDATA", "EXE").
 std::optional<BaseDirectory> base_directory_from_variable(std::string_view name);
 
 // What the folders are found from. Environment variables are read at each

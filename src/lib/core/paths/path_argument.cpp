@@ -23,12 +23,6 @@ bool is_special_scheme(std::string_view scheme) {
   return std::find(kSpecial.begin(), kSpecial.end(), scheme) != kSpecial.end();
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The pieces of an absolute URL that the file operations need.
 struct ParsedUrl {
   std::string scheme;  // lower case
@@ -220,31 +214,6 @@ Result<std::string> resolve_path_argument(const PathArgument& argument,
   std::string joined = folder.value();
   if (joined.empty() || joined.back() != '/') joined += "/";
   return joined + path;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80         ? 1
-                      : (c >> 5) == 6  ? 2
-                      : (c >> 4) == 14 ? 3
-                      : (c >> 3) == 30 ? 4
-                                       : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    unsigned int cp = len == 1 ? c : c & (0x7f >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3f);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
 }
 
 std::string display_path(std::string_view path) { return utf8_lossy(path); }

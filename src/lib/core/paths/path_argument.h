@@ -43,6 +43,5 @@ Result<std::string> resolve_path_argument(const PathArgument& argument,
 
 // Lossy display form: every invalid UTF-8 sequence becomes U+FFFD.
 std::string display_path(std::string_view path);
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace tessery

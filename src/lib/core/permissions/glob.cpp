@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "core/encoding/text_encoding.h"
 
 namespace tessery {
 namespace {
@@ -11,45 +14,11 @@ namespace {
 // start a valid UTF-8 sequence becomes a value above the Unicode range, so any
 // byte string can be matched and a stray byte never equals a real character.
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(s[pos]);
   constexpr char32_t kStrayByte = 0x110000;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length = 1;
-  char32_t cp = kStrayByte + lead;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  }
-  if (length > 1) {
-    if (pos + length > s.size()) {
-      length = 1;
-      cp = kStrayByte + lead;
-    } else {
-      for (std::size_t i = 1; i < length; ++i) {
-        const auto cont = static_cast<unsigned char>(s[pos + i]);
-        if ((cont & 0xC0) != 0x80) {
-          length = 1;
-          cp = kStrayByte + lead;
-          break;
-        }
-        cp = (cp << 6) | (cont & 0x3F);
-      }
-    }
-  }
-  pos += length;
-  return cp;
+  if (std::optional<char32_t> cp = next_utf8(s, pos)) return *cp;
+  return kStrayByte + static_cast<unsigned char>(s[pos++]);
 }
 
-char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 char32_t ascii_upper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
 std::string position_error(std::size_t index, const char* what) {
@@ -260,13 +229,7 @@ struct GlobMatcher {
 
 bool GlobPattern::matches(std::string_view text, GlobOptions options) const {
   if (literal_) {
-    if (options.case_sensitive) return text == text_;
-    if (text.size() != text_.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (ascii_lower(static_cast<unsigned char>(text[i])) !=
-          ascii_lower(static_cast<unsigned char>(text_[i])))
-        return false;
-    return true;
+    return options.case_sensitive ? text == text_ : equals_ignore_ascii_case(text, text_);
   }
   GlobMatcher m{&tokens_, text, options, {}, 0};
   if (has_sequence_) {

@@ -4,7 +4,7 @@
 
 namespace tessery {
 
-bool close_is_held_open(const ListenerRegistry& listeners, const std::string& window_label) {
+bool close_is_prevented(const ListenerRegistry& listeners, const std::string& window_label) {
   return listeners.has_window_listener(std::string(kCloseRequestedEvent), window_label);
 }
 

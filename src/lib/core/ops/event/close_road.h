@@ -13,10 +13,11 @@ namespace tessery {
 
 inline constexpr std::string_view kCloseRequestedEvent = "host://close-requested";
 
-// The close request is held open exactly when some view listens to the
-// close-requested event of this window by a `Window` or `WebviewWindow`
-// target with its label; listeners for any target do not hold it.
-bool close_is_held_open(const ListenerRegistry& listeners, const std::string& window_label);
+// A close request is prevented (the window stays open for the page to
+// close) exactly when some view listens to the close-requested event of
+// this window by a `Window` or `WebviewWindow` target with its label;
+// listeners for any target do not prevent it.
+bool close_is_prevented(const ListenerRegistry& listeners, const std::string& window_label);
 
 // Emits an event about one window to the listeners chosen for it: those of
 // target `Any`, and those of `Window` or `WebviewWindow` with its label.

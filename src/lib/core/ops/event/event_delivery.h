@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/host_window.h"
 #include "core/ops/event/listener_registry.h"
 
 namespace tessery {
@@ -23,10 +24,6 @@ inline constexpr std::string_view kListenersObjectName =
 // text.
 std::string event_delivery_script(std::string_view event, std::string_view payload_json,
                                   const std::vector<ListenerId>& ids);
-
-// Evaluates a script in the view with that label. May be called from any
-// thread; the implementation evaluates on the main thread.
-using ViewScriptSink = std::function<void(const std::string& webview, std::string script)>;
 
 enum class EmptySelection {
   Deliver,  // a view whose records all fail the selection still gets the script

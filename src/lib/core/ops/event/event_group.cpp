@@ -1,9 +1,11 @@
 #include "core/ops/event/event_group.h"
 
 #include <cctype>
+#include <optional>
 
 #include "core/argument_reader.h"
 #include "core/bridge/init_scripts.h"
+#include "core/encoding/text_encoding.h"
 #include "core/ops/event/alphanumeric.h"
 
 namespace tessery {
@@ -12,24 +14,14 @@ const char* const kEventNameReason =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
 bool is_valid_event_name(std::string_view name) {
-  std::size_t i = 0;
-  while (i < name.size()) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x80) {
-      if (!(std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
-      ++i;
-      continue;
-    }
-    std::size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > name.size()) return false;
-    char32_t cp = c & (0x7f >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char d = static_cast<unsigned char>(name[i + k]);
-      if ((d & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3f);
-    }
-    if (!is_unicode_alphanumeric(cp)) return false;
-    i += len;
+  for (std::size_t i = 0; i < name.size();) {
+    std::optional<char32_t> cp = next_utf8(name, i);
+    if (!cp) return false;
+    const bool allowed = *cp < 0x80 ? std::isalnum(static_cast<int>(*cp)) ||
+                                          std::string_view("-/:_").find(static_cast<char>(*cp)) !=
+                                              std::string_view::npos
+                                    : is_unicode_alphanumeric(*cp);
+    if (!allowed) return false;
   }
   return true;
 }

@@ -9,7 +9,7 @@
 namespace tessery {
 namespace {
 
-int none_where_unsupported(int r) { return r == -ENOTSUP ? 0 : r; }
+int none_if_unsupported(int r) { return r == -ENOTSUP ? 0 : r; }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -46,9 +46,9 @@ Carried carry_flags(const std::string& from, int fd, FileSystem& fs) {
 
 int copy_attributes(const std::string& from, int fd, FileSystem& fs) {
   std::vector<std::string> wanted;
-  if (int r = none_where_unsupported(fs.list_attributes(from, &wanted)); r < 0) return r;
+  if (int r = none_if_unsupported(fs.list_attributes(from, &wanted)); r < 0) return r;
   std::vector<std::string> present;
-  if (int r = none_where_unsupported(fs.list_open_attributes(fd, &present)); r < 0) {
+  if (int r = none_if_unsupported(fs.list_open_attributes(fd, &present)); r < 0) {
     // Nothing to carry: a new file that cannot be asked has nothing that
     // the old one lacks, short of a folder's default ACL, which a file
     // system that cannot list attributes does not give.

@@ -8,38 +8,37 @@
 
 #include "core/ops/fs/fs_failures.h"
 #include "core/paths/path_argument.h"
-#include "core/paths/path_components.h"
 
 namespace tessery {
-namespace {
 
-// "a//b/./c/" as "a/b/c": mkdir of "x/." must be able to make "x" first.
-std::string normalised(const std::string& path) {
-  std::string out = !path.empty() && path[0] == '/' ? "/" : "";
-  for (std::string_view part : split_path(path)) {
-    if (!part.empty() && part != ".") {
-      if (!out.empty() && out.back() != '/') out += '/';
-      out += part;
-    }
-  }
-  return out.empty() ? "." : out;
-}
-
-}  // namespace
-
-bool path_exists(const std::string& path, FileSystem& fs) {
+Result<bool> path_exists(const std::string& path, FileSystem& fs) {
   struct stat info {};
-  return fs.stat(path, &info) == 0;
+  int r = fs.stat(path, &info);
+  if (r == 0) return true;
+  if (r == -ENOENT) {
+    r = fs.lstat(path, &info);
+    if (r == 0) return true;
+    if (r == -ENOENT) return false;
+  }
+  return metadata_failure(path, -r);
 }
 
 Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
-  int fd = fs.open(path, O_RDONLY, 0);
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  // It has no effect on a regular file, the only kind read past fstat.
+  int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return open_failure(path, -fd);
   std::string content;
   struct stat info {};
-  if (fs.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(info.st_size));
+  if (int r = fs.fstat(fd, &info); r < 0) {
+    fs.close(fd);
+    return read_failure(path, -r);
   }
+  if (!S_ISREG(info.st_mode)) {
+    fs.close(fd);
+    return read_failure(path, S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : "not a regular file");
+  }
+  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = fs.read(fd, buffer, sizeof buffer);
@@ -55,27 +54,9 @@ Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
   return content;
 }
 
-namespace {
-
-int make_all(const std::string& path, mode_t mode, FileSystem& fs) {
-  int r = fs.mkdir(path, mode);
-  if (r == 0) return 0;
-  struct stat info {};
-  if (r == -EEXIST) return fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : r;
-  if (r != -ENOENT) return r;
-  std::string parent = folder_of(path);
-  if (parent == path || parent == "." || parent == "/") return r;
-  if (int p = make_all(parent, mode, fs); p < 0) return p;
-  r = fs.mkdir(path, mode);
-  if (r == -EEXIST && fs.stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-  return r;
-}
-
-}  // namespace
-
 Result<void> make_directory(const std::string& path, Recursive recursive, mode_t mode,
                             FileSystem& fs) {
-  int r = recursive == Recursive::Yes ? make_all(normalised(path), mode, fs) : fs.mkdir(path, mode);
+  int r = recursive == Recursive::Yes ? make_folders(path, mode, fs) : fs.mkdir(path, mode);
   if (r < 0) return create_directory_failure(path, -r);
   return {};
 }

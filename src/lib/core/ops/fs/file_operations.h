@@ -14,10 +14,18 @@ namespace tessery {
 
 enum class Recursive { No, Yes };
 
-// Whether the path names anything, following links; every failure is false.
-bool path_exists(const std::string& path, FileSystem& fs);
+// Whether the path names anything, following links. Only "No such file or
+// directory" both through links and of the name itself is false: a link
+// whose target is missing answers true (its target may appear, a drive
+// mounted later), and every other failure (a folder that cannot be looked
+// into, an I/O error) is an error with the system's text, "failed to get
+// metadata of path: {} with error: {}".
+Result<bool> path_exists(const std::string& path, FileSystem& fs);
 
-// The whole content, unchanged.
+// The whole content, unchanged. Opens without blocking and refuses what is
+// not a regular file ("failed to read file as text at path: {} with error:
+// not a regular file"), so that a FIFO, a device or a socket in the file's
+// place never holds the read up.
 Result<std::string> read_whole_file(const std::string& path, FileSystem& fs);
 
 // With `Recursive::Yes` every missing parent is made and an existing folder

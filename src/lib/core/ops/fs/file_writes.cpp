@@ -74,7 +74,7 @@ class WriteTurn {
 // the folder or a security module forbids (EPERM, EACCES), a file without a
 // name that cannot be linked here (ENOENT), a temporary name longer than
 // the system takes (ENAMETOOLONG).
-bool name_refusal_sends_in_place(int r) {
+bool name_change_refused(int r) {
   return r == -EBUSY || r == -EXDEV || r == -EPERM || r == -EACCES || r == -ENOENT ||
          r == -ENAMETOOLONG;
 }
@@ -149,7 +149,7 @@ Result<Placement> replace(const std::string& path, const std::string& target,
     return Placement::WriteInPlace;
   }
   if (int r = pending->take_name(target, PendingFile::Replace::Yes); r < 0) {
-    if (name_refusal_sends_in_place(r)) return Placement::WriteInPlace;
+    if (name_change_refused(r)) return Placement::WriteInPlace;
     return write_failure(path, -r);
   }
   if (int r = flush_folder_where_possible(folder, fs); r < 0) return write_failure(path, -r);
@@ -177,7 +177,7 @@ Result<Placement> create(const std::string& path, std::string_view bytes,
     }
     if (r == -EEXIST) return open_failure(path, EEXIST);
     if (r < 0 && pending->unnamed() && naming == PendingFile::Naming::UnnamedFirst) continue;
-    if (name_refusal_sends_in_place(r)) return Placement::WriteInPlace;
+    if (name_change_refused(r)) return Placement::WriteInPlace;
     if (r < 0) return write_failure(path, -r);
     if (r = flush_folder_where_possible(folder, fs); r < 0) return write_failure(path, -r);
     return Placement::Named;

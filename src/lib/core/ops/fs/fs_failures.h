@@ -26,8 +26,19 @@ inline Error write_failure(const std::string& path, int error_number) {
   return write_failure(path, os_error_text(error_number));
 }
 
-inline Error read_failure(const std::string& path, int error_number) {
+// `reason`: the system's error text, or a fixed one such as "not a regular
+// file".
+inline Error read_failure(const std::string& path, const std::string& reason) {
   return make_error("failed to read file as text at path: " + display_path(path) +
+                    " with error: " + reason);
+}
+
+inline Error read_failure(const std::string& path, int error_number) {
+  return read_failure(path, os_error_text(error_number));
+}
+
+inline Error metadata_failure(const std::string& path, int error_number) {
+  return make_error("failed to get metadata of path: " + display_path(path) +
                     " with error: " + os_error_text(error_number));
 }
 

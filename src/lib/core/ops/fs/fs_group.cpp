@@ -40,9 +40,12 @@ void FsGroup::run_task(std::function<void()> task) {
 
 bool FsGroup::handle(std::string_view operation, CommandCall& call) {
   if (operation == "exists") {
-    exists(call);
+    // On a worker, as every operation that touches the disk: a file system
+    // that stops answering (a stalled network share) must not hold up the
+    // window's main thread.
+    run_task([this, call]() mutable { exists(call); });
   } else if (operation == "mkdir") {
-    mkdir(call);
+    run_task([this, call]() mutable { mkdir(call); });
   } else if (operation == "read_text_file" || operation == "read_file") {
     run_task([this, call]() mutable { read_file(call); });
   } else if (operation == "write_text_file") {
@@ -103,7 +106,9 @@ Result<FsGroup::Target> FsGroup::prepare(const CommandCall& call) const {
 void FsGroup::exists(CommandCall& call) {
   auto target = prepare<FsBaseOptions>(call);
   if (!target) return call.reply.answer_error_text(target.error().message);
-  call.reply.answer_value(path_exists(target->path, fs_));
+  auto there = path_exists(target->path, fs_);
+  if (!there) return call.reply.answer_error_text(there.error().message);
+  call.reply.answer_value(there.value());
 }
 
 void FsGroup::mkdir(CommandCall& call) {
@@ -154,7 +159,7 @@ void FsGroup::write_text_file(CommandCall& call) {
   auto header = call.message.headers.get("path");
   if (!header) return fail("missing file path");
   std::string decoded = percent_decode(*header);
-  if (!is_valid_utf8(decoded)) return fail("path is not a valid UTF-8");
+  if (!is_utf8(decoded)) return fail("path is not a valid UTF-8");
   // Here a refused ".." path answers with the reason alone.
   auto argument = read_path_argument(decoded);
   if (!argument) return fail(argument.error().message);

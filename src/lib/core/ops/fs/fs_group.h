@@ -2,8 +2,8 @@
 // write_text_file for the page, and read_file, read_dir and the line reader
 // (read_text_file_lines, read_text_file_lines_next).
 //
-// Threads: `handle` runs on the main thread. exists and mkdir answer there
-// within the call; the others answer from a task of the worker pool.
+// Threads: `handle` runs on the main thread; every operation answers from a
+// task of the worker pool, so that no disk access holds up the main thread.
 #pragma once
 
 #include <functional>

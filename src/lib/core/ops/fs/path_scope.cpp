@@ -1,5 +1,6 @@
 #include "core/ops/fs/path_scope.h"
 
+#include "core/encoding/text_encoding.h"
 #include "core/paths/path_argument.h"
 #include "core/paths/path_components.h"
 
@@ -46,7 +47,7 @@ std::optional<std::string> match_form(const std::string& resolved, FileSystem& f
     path = std::move(canonical);
   }
   path = rejoin(path);
-  if (!is_valid_utf8(path)) return std::nullopt;
+  if (!is_utf8(path)) return std::nullopt;
   return path;
 }
 

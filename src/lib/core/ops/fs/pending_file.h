@@ -4,7 +4,7 @@
 // leaves nothing behind; elsewhere it is named ".<name>.tmp-<pid>-<12 hex>".
 // Such a leftover is removed by a later write of the same target only if it
 // is a regular file of this user, named exactly so (or ".<name>.tmp-<12
-// hex>", a form without the process number), unchanged for an hour, and its
+// hex>", the same name without a process id), unchanged for an hour, and its
 // writing process has ended: a write of another user, or one still going
 // on, is never touched. A folder that keeps every name put in it (chattr +a)
 // never gets a temporary name, as it could never be removed.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <deque>
 
-namespace tessery {
+namespace tessery::platform {
 
 // At most `limit` reloads within any `window` of time. Not thread-safe.
 class ReloadBudget {
@@ -24,4 +24,4 @@ class ReloadBudget {
   std::deque<Clock::time_point> taken_;
 };
 
-}  // namespace tessery
+}  // namespace tessery::platform

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/reload_budget.h"
+#include "platform/reload_budget.h"
 
-namespace tessery {
+namespace tessery::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,4 +26,4 @@ TEST(ReloadBudget, AllowsTheLimitWithinTheWindowAndMoreOnceOldReloadsLeaveIt) {
 }
 
 }  // namespace
-}  // namespace tessery
+}  // namespace tessery::platform

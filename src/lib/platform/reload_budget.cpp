@@ -1,6 +1,6 @@
-#include "core/reload_budget.h"
+#include "platform/reload_budget.h"
 
-namespace tessery {
+namespace tessery::platform {
 
 bool ReloadBudget::take(Clock::time_point now) {
   while (!taken_.empty() && now - taken_.front() >= window_) taken_.pop_front();
@@ -9,4 +9,4 @@ bool ReloadBudget::take(Clock::time_point now) {
   return true;
 }
 
-}  // namespace tessery
+}  // namespace tessery::platform

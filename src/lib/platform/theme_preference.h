@@ -1,5 +1,4 @@
-// What a toolkit window tells about itself (`GtkHostWindow::facts`) and the
-// desktop's light or dark preference.
+// The desktop's light or dark preference.
 #pragma once
 
 #include <gtk/gtk.h>
