@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # "plugin:fs|write_text_file" on file systems that users really have, set up
 # by the test in a mount namespace of its own (nothing it mounts is seen
-# outside): a full tmpfs, a board file that is a bind mount, a board with a
-# second name, a board shared with an ACL and carrying a user attribute,
-# and the ordinary user "nobody" where a case is about one.
+# outside): a full tmpfs, ext4, btrfs and xfs images, a board file that is a
+# bind mount, a board with a second name, a board shared with an ACL and
+# carrying a user attribute, chattr flags, a FUSE file system of the test's
+# own, and the ordinary user "nobody" where a case is about one.
 #
-# usage: fs_write_disk_test.sh CASE FS_WRITE_TOOL
+# usage: fs_write_disk_test.sh CASE FS_WRITE_TOOL [FUSE_TEST_FS]
 #   in-place:KIND  a write that cannot replace the file, on a full disk and
 #                  with room; KIND is hard-link, owner-not-kept,
 #                  folder-without-create-rights or bind-mount
 #   new-file    new files on a full disk
 #   attributes  a replace keeps the ACL and the attributes
 #   reservation a failed write in place on ext4 keeps no space it reserved
+#   copy-on-write:FS  writes in place on a nearly full btrfs or xfs with
+#                  reflinked copies, growing, same size and shrinking
+#   flags:FS    a replace keeps the chattr flags on ext4 or btrfs
+#   append-only-folder  saves in a folder with chattr +a leave no names
+#   fuse:KIND   on the test's FUSE file system: links-refused (a new file
+#               never shows partly written), mode-not-needed (a refused
+#               chmod of an unchanged mode is no reason to write in place),
+#               narrowed-during-write (a mode or ACL narrowed during the
+#               write stays narrowed), writes-in-flight (six writes to one
+#               hard-linked file at once leave one content, whole)
 set -euo pipefail
-case_name=$1 tool=$2
+case_name=$1 tool=$2 fuse_fs=${3:-}
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: mounting and changing users need root"; exit 77; }
 for command in unshare setpriv setfacl getfacl setfattr getfattr; do
@@ -25,8 +36,16 @@ fi
 
 work=$(mktemp -d /tmp/tessery-disk.XXXXXX)
 disk=$work/disk
+fuse_pid='' writer='' backing=$work/backing
 cleanup() {
-  umount "$work/ext4" 2> /dev/null || true
+  # A write held by the FUSE file system would keep it from unmounting.
+  rm -f "$work/hold"
+  [ -z "$writer" ] || kill -KILL "$writer" 2> /dev/null || true
+  if [ -n "$fuse_pid" ]; then
+    umount "$work/fuse" 2> /dev/null || umount -l "$work/fuse" 2> /dev/null || true
+    wait "$fuse_pid" 2> /dev/null || true
+  fi
+  for image in ext4 btrfs xfs fast; do umount "$work/$image" 2> /dev/null || true; done
   umount -R "$work/disk" 2> /dev/null || true
   rm -rf "$work"
 }
@@ -70,14 +89,65 @@ no_leftovers() {
 board() {
   node -e 'const n=+process.argv[1];const items=[];for(let i=0;i<n;i++)items.push({id:"row-"+i,type:"note",title:"Row "+i,text:"x".repeat(40)});process.stdout.write(JSON.stringify({appTitle:process.argv[2],items},null,2))' "$@"
 }
-# An ext4 image mounted as $disk, or a skip where none can be made.
-use_ext4() {
-  mkdir "$work/ext4"
-  truncate -s 16m "$work/ext4.img"
-  mkfs.ext4 -q "$work/ext4.img" && mount -o loop "$work/ext4.img" "$work/ext4" ||
-    { echo "SKIP: no ext4 image can be mounted here"; exit 77; }
-  disk=$work/ext4
+skip() {
+  echo "SKIP: $*"
+  exit 77
 }
+# use_image FS: an image of FS (ext4, btrfs, xfs) mounted as $disk, or a
+# skip where none can be made. The images are sparse: only what is written
+# takes room. mkfs.xfs makes nothing under 300 MiB, mkfs.btrfs nothing under
+# 109 MiB.
+use_image() {
+  local kind=$1 size=16m
+  local make=(mkfs.ext4 -q)
+  case $kind in
+    btrfs) size=128m make=(mkfs.btrfs -q) ;;
+    xfs) size=300m make=(mkfs.xfs -q -m reflink=1) ;;
+  esac
+  command -v "${make[0]}" > /dev/null || skip "${make[0]} is not installed"
+  mkdir "$work/$kind"
+  truncate -s "$size" "$work/$kind.img"
+  "${make[@]}" "$work/$kind.img" > /dev/null && mount -o loop "$work/$kind.img" "$work/$kind" ||
+    skip "no $kind image can be mounted here"
+  disk=$work/$kind
+}
+use_ext4() { use_image ext4; }
+# use_fuse [OPTIONS]: the test's FUSE file system over $backing, by default
+# $work/backing (on the
+# temporary folder's own file system, which keeps ACLs),
+# mounted as $work/fuse.
+use_fuse() {
+  [ -n "$fuse_fs" ] && [ -x "$fuse_fs" ] || skip "the test's FUSE file system was not built (no libfuse3-dev)"
+  [ -c /dev/fuse ] || skip "/dev/fuse is missing: FUSE cannot be used here"
+  mkdir -p "$backing" "$work/fuse"
+  "$fuse_fs" "$backing" "$work/fuse" "$@" 2> "$work/fuse.log" &
+  fuse_pid=$!
+  wait_for_mount "$work/fuse" || { cat "$work/fuse.log"; skip "the FUSE file system cannot be mounted here"; }
+}
+# wait_for CONDITION...: up to 10 s.
+wait_for() {
+  local i
+  for i in $(seq 1 1000); do
+    "$@" && return 0
+    sleep 0.01
+  done
+  return 1
+}
+# A FUSE file system that ended at its start is not waited for.
+mounted() { mountpoint -q "$1" || { kill -0 "$fuse_pid" 2> /dev/null || return 2; return 1; }; }
+wait_for_mount() {
+  local i r
+  for i in $(seq 1 1000); do
+    r=0
+    mounted "$1" || r=$?
+    [ $r = 0 ] && return 0
+    [ $r = 2 ] && return 1
+    sleep 0.01
+  done
+  return 1
+}
+# random_file PATH SIZE
+random_file() { head -c "$2" /dev/urandom > "$1"; }
 
 board 60 "old board" > "$work/old.json"
 board 600 "new board" > "$work/new.json"
@@ -206,6 +276,224 @@ case $case_name in
     [ "$(stat -c %b "$target")" = "$blocks" ] ||
       fail "the board holds $(stat -c %b "$target") blocks after the failed write, $blocks before"
     echo "ok: reservation"
+    ;;
+  copy-on-write:*)
+    # Writing over a file's content takes new blocks on btrfs, and on xfs
+    # where the blocks are shared with a reflinked copy. A failed write
+    # must leave the board as it was, under both of its names.
+    kind=${case_name#copy-on-write:}
+    if [ "$kind" = btrfs ]; then use_image btrfs; else use_image xfs; fi
+    old_size=$((1024 * 1024)) step=$((128 * 1024))
+    # change room: the new size against the old, the room left free.
+    n=0
+    while read -r change room; do
+      n=$((n + 1))
+      dir=$disk/case-$n
+      mkdir "$dir"
+      target=$dir/app-data.json
+      random_file "$work/old.bin" $old_size
+      case $change in
+        growing) new_size=$((old_size + step)) ;;
+        same-size) new_size=$old_size ;;
+        shrinking) new_size=$((old_size - step)) ;;
+      esac
+      random_file "$work/new.bin" "$new_size"
+      cp "$work/old.bin" "$target"
+      ln "$target" "$dir/second-name"
+      if [ "$kind" = xfs-reflink ]; then
+        # The board shares its second half with the copy: writing over it
+        # in place would go in place over the first half, then run out.
+        cp --reflink=always "$target" "$dir/kept-copy" || skip "xfs here makes no reflinked copies"
+        head -c $((old_size / 2)) /dev/urandom | dd of="$dir/kept-copy" conv=notrunc status=none
+        cp "$dir/kept-copy" "$work/copy.bin"
+      fi
+      sync
+      avail=$(df --output=avail -B1 "$disk" | tail -1)
+      rm -f "$disk/filler"
+      [ "$avail" -le "$room" ] || fallocate -l $((avail - room)) "$disk/filler"
+      sync
+      if write root "$target" "$work/new.bin"; then
+        outcome=written
+        cmp -s "$target" "$work/new.bin" || fail "$change, $room free: done, and the board is not the new one"
+      else
+        outcome=failed
+        grep -qF "No space left on device (os error 28)" "$work/error" ||
+          fail "$change, $room free: $(cat "$work/error")"
+        cmp -s "$target" "$work/old.bin" ||
+          fail "$change, $room free: failed, and the board is not the old one: $(cmp "$target" "$work/old.bin" || true)"
+      fi
+      cmp -s "$dir/second-name" "$target" || fail "$change, $room free: the second name differs"
+      [ "$kind" != xfs-reflink ] || cmp -s "$dir/kept-copy" "$work/copy.bin" ||
+        fail "$change, $room free: the reflinked copy changed"
+      no_leftovers "$dir"
+      [ "$room" -lt $((64 * 1024 * 1024)) ] || [ $outcome = written ] ||
+        fail "$change, $room free: failed with room enough"
+      echo "ok: $kind, $change, $room bytes free: $outcome"
+      rm -f "$disk/filler"
+      rm -rf "$dir"
+      sync
+    done << 'TABLE'
+growing 393216
+same-size 393216
+shrinking 393216
+growing 67108864
+same-size 67108864
+shrinking 67108864
+TABLE
+    ;;
+  flags:*)
+    # chattr flags: no dump, synchronous writes, no access times, and on
+    # btrfs no copy on write, which only an empty file takes.
+    kind=${case_name#flags:}
+    use_image "$kind"
+    command -v chattr > /dev/null || skip "chattr is not installed"
+    flags=+dSA
+    [ "$kind" = btrfs ] && flags=+dSAC
+    target=$disk/app-data.json
+    touch "$target"
+    chattr "$flags" "$target" || skip "$kind here takes no $flags"
+    cp "$work/old.json" "$target"
+    before=$(lsattr "$target" | cut -d' ' -f1)
+    inode=$(stat -c %i "$target")
+    write root "$target" "$work/new.json" || fail "$(cat "$work/error")"
+    cmp -s "$target" "$work/new.json" || fail "the new board is not whole"
+    [ "$(stat -c %i "$target")" != "$inode" ] || fail "the board was written in place, not replaced"
+    after=$(lsattr "$target" | cut -d' ' -f1)
+    [ "$after" = "$before" ] || fail "the flags were $before and are $after"
+    no_leftovers "$disk"
+    echo "ok: $kind keeps $before"
+    ;;
+  append-only-folder)
+    # A folder that keeps every name put in it (chattr +a): a temporary
+    # name given there could never be removed.
+    use_ext4
+    command -v chattr > /dev/null || skip "chattr is not installed"
+    dir=$disk/board
+    mkdir "$dir"
+    target=$dir/app-data.json
+    cp "$work/old.json" "$target"
+    chattr +a "$dir"
+    listing=$(ls -A "$dir")
+    for bytes in "$work/new.json" "$work/old.json"; do
+      write root "$target" "$bytes" || fail "$(cat "$work/error")"
+      cmp -s "$target" "$bytes" || fail "the board is not the one saved"
+      [ "$(ls -A "$dir")" = "$listing" ] || fail "the folder holds $(ls -A "$dir" | tr '\n' ' ')"
+    done
+    # A new file takes its name without a temporary one.
+    write root "$dir/backup.json" "$work/new.json" '{"createNew":true}' || fail "$(cat "$work/error")"
+    cmp -s "$dir/backup.json" "$work/new.json" || fail "the new file is not whole"
+    [ "$(ls -A "$dir" | tr '\n' ' ')" = "app-data.json backup.json " ] ||
+      fail "the folder holds $(ls -A "$dir" | tr '\n' ' ')"
+    chattr -a "$dir"
+    echo "ok: append-only folder"
+    ;;
+  fuse:links-refused)
+    # Like FAT through FUSE: no links, no renames with flags. A new file
+    # must not show under its name before it is whole: watched through a
+    # slow write, and after a SIGKILL half way.
+    use_fuse --fat --slow-write-ms 5 --hold "$work/hold"
+    dir=$work/fuse
+    size=1048588
+    random_file "$work/big.bin" $size
+    running() { [ -e "/proc/$1" ] && ! grep -q ') Z' "/proc/$1/stat" 2> /dev/null; }
+    for options in '{"createNew":true}' '{}'; do
+      target=$dir/app-data.corrupt-20261216T025156.123Z.json
+      rm -f "$target"
+      touch "$work/hold"
+      rm -f "$work/hold.waiting"
+      "$tool" "$target" "$options" < "$work/big.bin" 2> "$work/error" &
+      writer=$!
+      wait_for test -e "$work/hold.waiting" || fail "$options: the write never got past its first bytes"
+      [ ! -e "$target" ] || fail "$options: the name shows $(stat -c %s "$target") bytes during the write"
+      # A process killed inside a request of the FUSE file system ends
+      # once the request is answered.
+      kill -KILL "$writer"
+      rm "$work/hold"
+      wait "$writer" 2> /dev/null || true
+      writer=
+      [ ! -e "$target" ] || fail "$options: a SIGKILL left $(stat -c %s "$target") bytes under the name"
+
+      "$tool" "$target" "$options" < "$work/big.bin" 2> "$work/error" &
+      writer=$!
+      while running "$writer"; do
+        seen=$(stat -c %s "$target" 2> /dev/null || echo none)
+        [ "$seen" = none ] || [ "$seen" = $size ] || fail "$options: the name shows $seen bytes during the write"
+      done
+      wait "$writer" || fail "$options: $(cat "$work/error")"
+      writer=
+      cmp -s "$target" "$work/big.bin" || fail "$options: the new file is not whole"
+    done
+    expected_error="File exists (os error 17)"
+    expect_failure root "$target" "$work/old.json" '{"createNew":true}'
+    cmp -s "$target" "$work/big.bin" || fail "createNew changed an existing file"
+    echo "ok: links refused"
+    ;;
+  fuse:mode-not-needed)
+    use_fuse --fat
+    target=$work/fuse/app-data.json
+    cp "$work/old.json" "$target"
+    inode=$(stat -c %i "$target")
+    write root "$target" "$work/new.json" || fail "$(cat "$work/error")"
+    cmp -s "$target" "$work/new.json" || fail "the new board is not whole"
+    [ "$(stat -c %i "$target")" != "$inode" ] ||
+      fail "a chmod the mode did not need sent the write in place"
+    no_leftovers "$work/backing"
+    echo "ok: mode not needed"
+    ;;
+  fuse:narrowed-during-write)
+    use_fuse --hold "$work/hold"
+    target=$work/fuse/app-data.json
+    random_file "$work/big.bin" 1048576
+    state() { getfacl -p "$target" 2> /dev/null && stat -c '%a %u:%g' "$target"; }
+    for narrowing in "chmod 600" "setfacl -x u:1"; do
+      rm -f "$target"
+      cp "$work/old.json" "$target"
+      chmod 644 "$target"
+      setfacl -m u:1:r "$target" || skip "the FUSE file system here keeps no ACLs"
+      touch "$work/hold"
+      rm -f "$work/hold.waiting"
+      "$tool" "$target" < "$work/big.bin" 2> "$work/error" &
+      writer=$!
+      wait_for test -e "$work/hold.waiting" || fail "the write never got past its first bytes"
+      $narrowing "$target"
+      state > "$work/narrowed"
+      rm "$work/hold"
+      wait "$writer" || fail "$narrowing: $(cat "$work/error")"
+      writer=
+      cmp -s "$target" "$work/big.bin" || fail "$narrowing: the new board is not whole"
+      state > "$work/after"
+      diff -u "$work/narrowed" "$work/after" || fail "$narrowing during the write was undone"
+      echo "ok: $narrowing during the write kept"
+    done
+    no_leftovers "$work/backing"
+    ;;
+  fuse:writes-in-flight)
+    # Six writes in place of different lengths, all sent at once, on a
+    # backing tmpfs, where flushes take no time.
+    backing=$work/fast
+    mkdir "$backing"
+    mount -t tmpfs -o size=16m tessery-test "$backing"
+    use_fuse --slow-write-ms 5
+    target=$work/fuse/app-data.json
+    contents=()
+    for i in 1 2 3 4 5 6; do
+      random_file "$work/content-$i.bin" $(((192 + 64 * i) * 1024))
+      contents+=("$work/content-$i.bin")
+    done
+    random_file "$work/old.bin" $((128 * 1024))
+    # The order in which the writes meet varies from round to round.
+    for round in 1 2 3 4; do
+      cp "$work/old.bin" "$target"
+      ln -f "$target" "$work/fuse/second-name"
+      "$tool" --together "$target" "${contents[@]}" 2> "$work/error" || fail "$(cat "$work/error")"
+      whole=0
+      for content in "${contents[@]}"; do
+        if cmp -s "$backing/app-data.json" "$content"; then whole=$((whole + 1)); fi
+      done
+      [ $whole = 1 ] || fail "round $round: the board is none of the six contents ($(stat -c %s "$target") bytes)"
+      cmp -s "$target" "$work/fuse/second-name" || fail "round $round: the second name differs"
+    done
+    echo "ok: six writes in flight"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -40,6 +40,9 @@ class ForwardingFileSystem : public FileSystem {
   int rename(const std::string& from, const std::string& to) override {
     return inner_.rename(from, to);
   }
+  int rename_noreplace(const std::string& from, const std::string& to) override {
+    return inner_.rename_noreplace(from, to);
+  }
   int link(const std::string& from, const std::string& to) override {
     return inner_.link(from, to);
   }
@@ -73,6 +76,15 @@ class ForwardingFileSystem : public FileSystem {
   int remove_open_attribute(int fd, const std::string& name) override {
     return inner_.remove_open_attribute(fd, name);
   }
+  int get_flags(const std::string& path, unsigned* flags) override {
+    return inner_.get_flags(path, flags);
+  }
+  int get_open_flags(int fd, unsigned* flags) override { return inner_.get_open_flags(fd, flags); }
+  int set_open_flags(int fd, unsigned flags) override { return inner_.set_open_flags(fd, flags); }
+  int unshare(int fd, off_t length) override { return inner_.unshare(fd, length); }
+  int overwrite_needs_space(int fd) override { return inner_.overwrite_needs_space(fd); }
+  int clone_file(int from, int to) override { return inner_.clone_file(from, to); }
+  int free_space(int fd, off_t* bytes) override { return inner_.free_space(fd, bytes); }
   int readlink(const std::string& path, std::string* target) override {
     return inner_.readlink(path, target);
   }

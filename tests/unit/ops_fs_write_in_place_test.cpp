@@ -36,8 +36,26 @@ class NoRoomFileSystem final : public ForwardingFileSystem {
   // `Pending::Refused`: neither a file without a name nor a temporary one
   // can be made beside the target.
   enum class Pending { Allowed, Refused };
-  NoRoomFileSystem(off_t room, Reserve reserve, Pending pending = Pending::Allowed)
-      : room_(room), reserve_(reserve), pending_(pending) {}
+  // `CopiesOnWrite`: writing over a file's content takes new room too, as
+  // on btrfs; a clone (FICLONE) takes none.
+  enum class Overwrite { InPlace, CopiesOnWrite };
+  NoRoomFileSystem(off_t room, Reserve reserve, Pending pending = Pending::Allowed,
+                   Overwrite overwrite = Overwrite::InPlace)
+      : room_(room), reserve_(reserve), pending_(pending), overwrite_(overwrite) {}
+
+  int overwrite_needs_space(int) override { return overwrite_ == Overwrite::CopiesOnWrite; }
+  int free_space(int, off_t* bytes) override {
+    *bytes = room_;
+    return 0;
+  }
+  int clone_file(int from, int to) override {
+    if (overwrite_ == Overwrite::InPlace) return -EOPNOTSUPP;
+    const off_t size = size_of(from);
+    std::string content(static_cast<std::size_t>(size), '\0');
+    if (::pread(from, content.data(), content.size(), 0) != size) return -EIO;
+    if (ForwardingFileSystem::pwrite(to, content.data(), content.size(), 0) != size) return -EIO;
+    return 0;
+  }
 
   int open(const std::string& path, int flags, mode_t mode) override {
     if (pending_ == Pending::Refused &&
@@ -66,7 +84,8 @@ class NoRoomFileSystem final : public ForwardingFileSystem {
     return pwrite(fd, data, size, size_of(fd));
   }
   ssize_t pwrite(int fd, const char* data, std::size_t size, off_t offset) override {
-    const off_t covered = std::max(size_of(fd), reserved_);
+    const off_t covered =
+        overwrite_ == Overwrite::CopiesOnWrite ? offset : std::max(size_of(fd), reserved_);
     const off_t free_part = std::max<off_t>(0, covered - offset);
     const off_t fits = free_part + room_;
     if (fits == 0) return -ENOSPC;
@@ -84,6 +103,7 @@ class NoRoomFileSystem final : public ForwardingFileSystem {
   off_t room_;
   Reserve reserve_;
   Pending pending_;
+  Overwrite overwrite_;
   off_t reserved_ = 0;
 };
 
@@ -97,12 +117,14 @@ std::string no_space(const std::string& path) {
 // not the file system can reserve the space first.
 TEST(WriteInPlace, NeverCutsTheFileShort) {
   const std::string old_board(4096, 'o');
+  using Overwrite = NoRoomFileSystem::Overwrite;
   struct Case {
     const char* name;
     NoRoomFileSystem::Reserve reserve;
     off_t room;
     std::size_t new_size;
     bool fits;
+    Overwrite overwrite = Overwrite::InPlace;
   };
   for (Case c : {
            Case{"longer_reserved", NoRoomFileSystem::Reserve::Supported, 100, 8192, false},
@@ -114,13 +136,23 @@ TEST(WriteInPlace, NeverCutsTheFileShort) {
                 8192, true},
            Case{"shorter_on_a_full_disk", NoRoomFileSystem::Reserve::Unsupported, 0, 100, true},
            Case{"same_length_on_a_full_disk", NoRoomFileSystem::Reserve::Supported, 0, 4096, true},
+           Case{"copy_on_write_longer", NoRoomFileSystem::Reserve::Supported, 6000, 8192, false,
+                Overwrite::CopiesOnWrite},
+           Case{"copy_on_write_same_length", NoRoomFileSystem::Reserve::Supported, 2048, 4096,
+                false, Overwrite::CopiesOnWrite},
+           Case{"copy_on_write_shorter", NoRoomFileSystem::Reserve::Supported, 2048, 3000, false,
+                Overwrite::CopiesOnWrite},
+           Case{"copy_on_write_longer_with_room", NoRoomFileSystem::Reserve::Supported, 8192, 8192,
+                true, Overwrite::CopiesOnWrite},
+           Case{"copy_on_write_shorter_with_room", NoRoomFileSystem::Reserve::Supported, 3000, 100,
+                true, Overwrite::CopiesOnWrite},
        }) {
     SCOPED_TRACE(c.name);
     TempRoot root;
     const std::string path = root.path() + "/app-data.json";
     write_file(path, old_board);
     stdfs::create_hard_link(path, root.path() + "/other-name");
-    NoRoomFileSystem fs(c.room, c.reserve);
+    NoRoomFileSystem fs(c.room, c.reserve, NoRoomFileSystem::Pending::Allowed, c.overwrite);
     const std::string new_board(c.new_size, 'n');
 
     auto written = write_whole_file(path, new_board, {}, fs);

@@ -79,6 +79,11 @@ class FaultyFileSystem final : public ForwardingFileSystem {
     log.push_back("link");
     return ForwardingFileSystem::link(from, to);
   }
+  int rename_noreplace(const std::string& from, const std::string& to) override {
+    log.push_back("rename");
+    return fault_ == Fault::Rename ? rename_error
+                                   : ForwardingFileSystem::rename_noreplace(from, to);
+  }
   int sync_folder(const std::string& folder) override {
     log.push_back("sync folder");
     return ForwardingFileSystem::sync_folder(folder);
@@ -151,7 +156,7 @@ TEST(AtomicReplaceSteps, FlushesTheContentBeforeTheNameAndTheFolderAfterIt) {
   for (Case c : {Case{"replaces", true, FaultyFileSystem::Unnamed::Yes, "rename"},
                  Case{"replaces_named", true, FaultyFileSystem::Unnamed::No, "rename"},
                  Case{"creates", false, FaultyFileSystem::Unnamed::Yes, "link"},
-                 Case{"creates_named", false, FaultyFileSystem::Unnamed::No, "link"}}) {
+                 Case{"creates_named", false, FaultyFileSystem::Unnamed::No, "rename"}}) {
     SCOPED_TRACE(c.name);
     TempRoot root;
     const std::string path = root.path() + "/f";

@@ -3,6 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -63,6 +70,34 @@ int split_names(int r, const std::string& list, std::vector<std::string>* names)
   return 0;
 }
 
+// File systems that write every change to new blocks.
+bool copies_on_write(long type) {
+  constexpr long kZfs = 0x2fc12fc1;
+  constexpr long kBcachefs = 0xca451a4e;
+  return type == BTRFS_SUPER_MAGIC || type == kZfs || type == kBcachefs;
+}
+
+// Whether an extent of the file is shared with another file, asking for a
+// batch of extents at a time.
+bool has_shared_extent(int fd) {
+  constexpr unsigned kBatch = 64;
+  std::vector<char> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
+  __u64 start = 0;
+  for (;;) {
+    auto* map = new (buffer.data()) fiemap{};
+    map->fm_start = start;
+    map->fm_length = FIEMAP_MAX_OFFSET - start;
+    map->fm_extent_count = kBatch;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) < 0 || map->fm_mapped_extents == 0) return false;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent& extent = map->fm_extents[i];
+      if (extent.fe_flags & FIEMAP_EXTENT_SHARED) return true;
+      if (extent.fe_flags & FIEMAP_EXTENT_LAST) return false;
+      start = extent.fe_logical + extent.fe_length;
+    }
+  }
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   int open(const std::string& path, int flags, mode_t mode) override {
@@ -103,6 +138,10 @@ class PosixFileSystem final : public FileSystem {
   int rename(const std::string& from, const std::string& to) override {
     return result_of(::rename(from.c_str(), to.c_str()));
   }
+  int rename_noreplace(const std::string& from, const std::string& to) override {
+    int r = result_of(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    return r == -ENOSYS ? -EINVAL : r;
+  }
   int link(const std::string& from, const std::string& to) override {
     return result_of(::link(from.c_str(), to.c_str()));
   }
@@ -111,7 +150,7 @@ class PosixFileSystem final : public FileSystem {
     return result_of(::mkdir(path.c_str(), mode));
   }
   int open_unnamed(const std::string& folder, mode_t mode) override {
-    return result_of(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    return result_of(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
   }
   int link_open_file(int fd, const std::string& path) override {
     // Through /proc any user may link the file; the direct form needs a
@@ -163,6 +202,42 @@ class PosixFileSystem final : public FileSystem {
   }
   int remove_open_attribute(int fd, const std::string& name) override {
     return result_of(::fremovexattr(fd, name.c_str()));
+  }
+  int get_flags(const std::string& path, unsigned* flags) override {
+    // Non-blocking, so that a pipe opened only to be asked does not wait.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    int r = get_open_flags(fd, flags);
+    ::close(fd);
+    return r;
+  }
+  // The kernel reads and writes an int, whatever the ioctl's declared type.
+  int get_open_flags(int fd, unsigned* flags) override {
+    int value = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &value) < 0) return -errno;
+    *flags = static_cast<unsigned>(value);
+    return 0;
+  }
+  int set_open_flags(int fd, unsigned flags) override {
+    int value = static_cast<int>(flags);
+    return result_of(::ioctl(fd, FS_IOC_SETFLAGS, &value));
+  }
+  int unshare(int fd, off_t length) override {
+    if (length <= 0) return 0;
+    int r = result_of(::fallocate(fd, FALLOC_FL_UNSHARE_RANGE, 0, length));
+    return r == -ENOSYS || r == -EINVAL ? -EOPNOTSUPP : r;
+  }
+  int overwrite_needs_space(int fd) override {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) == 0 && copies_on_write(static_cast<long>(info.f_type))) return 1;
+    return has_shared_extent(fd) ? 1 : 0;
+  }
+  int clone_file(int from, int to) override { return result_of(::ioctl(to, FICLONE, from)); }
+  int free_space(int fd, off_t* bytes) override {
+    struct statvfs info {};
+    if (::fstatvfs(fd, &info) < 0) return -errno;
+    *bytes = static_cast<off_t>(info.f_bavail * info.f_frsize);
+    return 0;
   }
   int readlink(const std::string& path, std::string* target) override {
     std::vector<char> buffer(PATH_MAX);

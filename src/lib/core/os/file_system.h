@@ -48,11 +48,15 @@ class FileSystem {
   // errno that such an open would fail with.
   virtual int check_writable(const std::string& path) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` in one step, failing with -EEXIST if `to`
+  // exists; -EINVAL where the file system cannot make that promise.
+  virtual int rename_noreplace(const std::string& from, const std::string& to) = 0;
   // A second name for the file `from`; fails with -EEXIST if `to` exists.
   virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   virtual int mkdir(const std::string& path, mode_t mode) = 0;
-  // A file without a name in `folder`, open for writing (O_TMPFILE), or minus
+  // A file without a name in `folder`, open for reading and writing
+  // (O_TMPFILE), or minus
   // errno where the file system cannot make one.
   virtual int open_unnamed(const std::string& folder, mode_t mode) = 0;
   // Gives the open file `fd` the name `path`, which must not exist yet.
@@ -73,6 +77,27 @@ class FileSystem {
   virtual int get_open_attribute(int fd, const std::string& name, std::string* value) = 0;
   virtual int set_open_attribute(int fd, const std::string& name, const std::string& value) = 0;
   virtual int remove_open_attribute(int fd, const std::string& name) = 0;
+  // The inode flags that chattr shows (FS_IOC_GETFLAGS: FS_NODUMP_FL,
+  // FS_APPEND_FL, ...), of a file or folder by its path (following links)
+  // or of an open file. -ENOTTY or -EOPNOTSUPP where the file system keeps
+  // none.
+  virtual int get_flags(const std::string& path, unsigned* flags) = 0;
+  virtual int get_open_flags(int fd, unsigned* flags) = 0;
+  virtual int set_open_flags(int fd, unsigned flags) = 0;
+  // Gives the first `length` bytes of the file blocks of their own where
+  // they share them with another file (a reflinked copy), so that writing
+  // over them takes no new space; -EOPNOTSUPP where the file system cannot.
+  virtual int unshare(int fd, off_t length) = 0;
+  // 1 where writing over the file's present content takes new disk space
+  // (a file system that copies on write, or blocks shared with another
+  // file), else 0.
+  virtual int overwrite_needs_space(int fd) = 0;
+  // Makes the whole content of `to` that of `from`, sharing its blocks
+  // (FICLONE): no new space is taken. -EOPNOTSUPP, -EXDEV or -EINVAL where
+  // the file systems cannot. REQUIRES: `from` is open for reading.
+  virtual int clone_file(int from, int to) = 0;
+  // The bytes that the file system of `fd` has free for this process.
+  virtual int free_space(int fd, off_t* bytes) = 0;
   // The target stored in a symbolic link, or minus errno.
   virtual int readlink(const std::string& path, std::string* target) = 0;
   // The canonical absolute form of an existing path, or minus errno.

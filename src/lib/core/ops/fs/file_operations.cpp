@@ -20,18 +20,8 @@ Result<bool> path_exists(const std::string& path, FileSystem& fs) {
     if (r == 0) return true;
     if (r == -ENOENT) return false;
   }
-  return make_error("failed to get metadata of path: " + display_path(path) +
-                    " with error: " + os_error_text(-r));
+  return metadata_failure(path, -r);
 }
-
-namespace {
-
-Error read_failure(const std::string& path, const std::string& reason) {
-  return make_error("failed to read file as text at path: " + display_path(path) +
-                    " with error: " + reason);
-}
-
-}  // namespace
 
 Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
@@ -42,7 +32,7 @@ Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
   struct stat info {};
   if (int r = fs.fstat(fd, &info); r < 0) {
     fs.close(fd);
-    return read_failure(path, os_error_text(-r));
+    return read_failure(path, -r);
   }
   if (!S_ISREG(info.st_mode)) {
     fs.close(fd);
@@ -55,7 +45,7 @@ Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
     if (n == -EINTR) continue;
     if (n < 0) {
       fs.close(fd);
-      return read_failure(path, os_error_text(static_cast<int>(-n)));
+      return read_failure(path, static_cast<int>(-n));
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
@@ -67,19 +57,13 @@ Result<std::string> read_whole_file(const std::string& path, FileSystem& fs) {
 Result<void> make_directory(const std::string& path, Recursive recursive, mode_t mode,
                             FileSystem& fs) {
   int r = recursive == Recursive::Yes ? make_folders(path, mode, fs) : fs.mkdir(path, mode);
-  if (r < 0) {
-    return make_error("failed to create directory at path: " + display_path(path) +
-                      " with error: " + os_error_text(-r));
-  }
+  if (r < 0) return create_directory_failure(path, -r);
   return {};
 }
 
 Result<nlohmann::json> read_directory(const std::string& path, FileSystem& fs) {
   std::vector<FolderEntry> listed;
-  if (int r = fs.list_folder(path, &listed); r < 0) {
-    return make_error("failed to read directory at path: " + display_path(path) +
-                      " with error: " + os_error_text(-r));
-  }
+  if (int r = fs.list_folder(path, &listed); r < 0) return read_directory_failure(path, -r);
   nlohmann::json entries = nlohmann::json::array();
   for (const FolderEntry& entry : listed) {
     FolderEntry::Kind kind = entry.kind;

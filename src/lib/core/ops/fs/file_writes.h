@@ -2,35 +2,30 @@
 //
 // The replace, taken for a regular file with one name and for a new file:
 // the content goes to a pending file beside the target (pending_file.h),
-// which is flushed to the disk, given the old file's owner, extended
-// attributes (its ACL among them) and permissions, and then takes the
-// target's name in one step; the folder is flushed after it. A crash at any
-// moment leaves the old content or the new, whole; a new file has its name
-// only once it is whole, and a failed one leaves nothing. A failed flush of
-// the folder is answered as the write's failure, though the new content
-// then has its name.
+// which is given the old file's owner, extended attributes (its ACL among
+// them), permissions and chattr flags (file_attributes.h), flushed to the
+// disk, given them once more as the old file has them then, and then takes
+// the target's name in one step; the folder is flushed after it. A crash at
+// any moment leaves the old content or the new, whole; a new file has its
+// name only once it is whole, also where the file system refuses links, and
+// a failed one leaves nothing. A failed flush of the folder is answered as
+// the write's failure, though the new content then has its name.
 //
-// The write in place, taken where a new file could not stand in for the old
-// one: a file with further hard links (they would keep the old content), an
-// owner or an extended attribute that the new file could not keep, a folder
-// in which this process may write the file but not create one, and a rename
-// that the system refuses (EBUSY for a file that is a bind mount, EXDEV,
-// EPERM, EACCES). It never cuts the file short: the space for the new
-// length is reserved first (fallocate), the part beyond the old end is
-// written before anything of the old content is touched, then the rest
-// over it, then the file is cut to length and flushed. A content that does
-// not fit fails with the file as it was, byte for byte. Where the file
-// system cannot reserve space, writing the part beyond the old end first
-// still finds out whether it fits, and a failure cuts the file back to its
-// old length; only a file with holes, or on a file system that needs new
-// space to overwrite (copy on write), can then run out half way.
+// The write in place (in_place_write.h), taken where a new file could not
+// stand in for the old one: a file with further hard links (they would
+// keep the old content), an owner, extended attribute, mode or flag that
+// the new file needs and could not be given, a folder in which this
+// process may write the file but not create one, a folder that keeps every
+// name put in it (chattr +a), a temporary name too long for the system,
+// and a rename that the system refuses (EBUSY for a file that is a bind
+// mount, EXDEV, EPERM, EACCES). A failure leaves the file as it was.
 //
 // Appends and targets that are not regular files (a device, a pipe) are
 // written as they come, and so is the creation of a file through a link
 // that points nowhere yet.
 //
-// Any thread may call; writes to one file that overlap in time are not
-// serialised.
+// Any thread may call. Writes through one path take turns: each waits for
+// the one before to end, so that two writes in place never mix.
 #pragma once
 
 #include <sys/types.h>

@@ -235,8 +235,7 @@ void FsGroup::read_lines_next(CommandCall& call) {
       ssize_t n = fs_.read(reader->fd, buffer, sizeof buffer);
       if (n == -EINTR) continue;
       if (n < 0) {
-        return call.reply.answer_error_text("failed to read file as text with error: " +
-                                            os_error_text(static_cast<int>(-n)));
+        return call.reply.answer_error_text(read_line_failure(static_cast<int>(-n)).message);
       }
       if (n == 0) {
         reader->at_end = true;

@@ -1,6 +1,7 @@
 #include "core/ops/fs/pending_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -50,8 +51,8 @@ bool is_hex12(std::string_view text) {
          });
 }
 
-// "<pid>-<12 hex>" of a process that has ended, or "<12 hex>" of an earlier
-// version, which named no process.
+// "<pid>-<12 hex>" of a process that has ended, or "<12 hex>", which names
+// no process.
 bool writer_is_gone(std::string_view suffix) {
   if (is_hex12(suffix)) return true;
   std::size_t dash = suffix.find('-');
@@ -97,26 +98,46 @@ void remove_leftovers(const std::string& folder, const std::string& name, FileSy
   }
 }
 
+// A folder that lets names be added but none removed or replaced (chattr
+// +a), or none changed at all (+i).
+bool keeps_names(const std::string& folder, FileSystem& fs) {
+  unsigned flags = 0;
+  return fs.get_flags(folder, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// Refusals of a link on file systems without hard links (FAT, many FUSE
+// file systems) or without more links for this file.
+bool link_refused(int r) { return r == -EPERM || r == -EOPNOTSUPP || r == -ENOSYS || r == -EMLINK; }
+
 }  // namespace
 
 std::optional<PendingFile> PendingFile::make(const std::string& folder, const std::string& name,
-                                             mode_t mode, FileSystem& fs) {
+                                             mode_t mode, Replace replace, FileSystem& fs,
+                                             Naming naming) {
+  const bool kept = keeps_names(folder, fs);
+  // A rename over the old name would be refused, after a temporary name
+  // had been given for good.
+  if (kept && replace == Replace::Yes) return std::nullopt;
   remove_leftovers(folder, name, fs);
-  int fd = fs.open_unnamed(folder, mode);
-  if (fd >= 0) return PendingFile(fs, folder, name, fd, {});
+  if (naming == Naming::UnnamedFirst) {
+    int fd = fs.open_unnamed(folder, mode);
+    if (fd >= 0) return PendingFile(fs, folder, name, fd, {}, kept);
+  }
+  if (kept) return std::nullopt;
   std::string temp = temp_name(folder, name);
-  fd = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL, mode);
+  int fd = fs.open(temp, O_RDWR | O_CREAT | O_EXCL, mode);
   if (fd < 0) return std::nullopt;
   return PendingFile(fs, folder, name, fd, std::move(temp));
 }
 
 PendingFile::PendingFile(FileSystem& fs, std::string folder, std::string name, int fd,
-                         std::string temp)
+                         std::string temp, bool kept_names)
     : fs_(&fs),
       folder_(std::move(folder)),
       name_(std::move(name)),
       fd_(fd),
-      temp_(std::move(temp)) {}
+      temp_(std::move(temp)),
+      kept_names_(kept_names) {}
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : fs_(other.fs_),
@@ -124,6 +145,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       name_(std::move(other.name_)),
       fd_(other.fd_),
       temp_(std::move(other.temp_)),
+      kept_names_(other.kept_names_),
       named_(other.named_) {
   other.fd_ = -1;
   other.temp_.clear();
@@ -141,21 +163,37 @@ int PendingFile::take_name(const std::string& target, Replace replace) {
       named_ = r == 0;
       return r;
     }
-    // A link cannot replace a name: the file gets a name of its own first.
+    // A link cannot replace a name: the file gets a name of its own first,
+    // which a folder that keeps its names would keep.
+    if (kept_names_) return -EPERM;
     std::string temp = temp_name(folder_, name_);
     if (int r = fs_->link_open_file(fd_, temp); r < 0) return r;
     temp_ = std::move(temp);
   }
-  if (replace == Replace::Yes) {
-    const int r = fs_->rename(temp_, target);
-    named_ = r == 0;
-    return r;
+  int r =
+      replace == Replace::Yes ? fs_->rename(temp_, target) : fs_->rename_noreplace(temp_, target);
+  if (r == -EINVAL && replace == Replace::No) r = link_then_drop_temp(target);
+  named_ = r == 0;
+  return r;
+}
+
+// Where the file system cannot rename without replacing.
+int PendingFile::link_then_drop_temp(const std::string& target) {
+  int r = fs_->link(temp_, target);
+  if (link_refused(r)) {
+    // No links either: the name is taken by a rename once it is found
+    // free. Another process that creates it in the short time between
+    // would see its file replaced by a whole one.
+    struct stat info {};
+    r = fs_->lstat(target, &info);
+    if (r == 0) return -EEXIST;
+    if (r != -ENOENT) return r;
+    return fs_->rename(temp_, target);
   }
-  if (int r = fs_->link(temp_, target); r < 0) return r;
+  if (r < 0) return r;
   // A temporary name that cannot be removed stays as a leftover, which a
   // later write removes.
   fs_->unlink(temp_);
-  named_ = true;
   return 0;
 }
 
