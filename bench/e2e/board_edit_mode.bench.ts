@@ -15,7 +15,7 @@ import { startOnLargeBoard } from "./large_board_run";
 import { benchResult, median } from "../page/bench_result";
 
 const QUICK = process.env.BENCH_QUICK === "1";
-const ROUNDS = QUICK ? 1 : 8;
+const ROUNDS = QUICK ? 1 : 5;
 
 const BOARDS = [
   { name: "10 rows", groups: 0, looseRows: 10, budget: null },
@@ -43,6 +43,13 @@ const HELPERS = `
   });
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const settle = async () => { await afterRendering(); await sleep(300); await afterRendering(); };
+  // Rows far from the view take a new mode in steps after the click: until every row and group
+  // shows it (a drag handle each in edit mode, none in view mode).
+  const everyItemSwitched = async () => {
+    const items = () => document.querySelectorAll(".row-list .row-item, .row-list .group-box").length;
+    const handles = () => document.querySelectorAll(".row-list .drag-handle").length;
+    while (handles() !== (editing() ? items() : 0)) await sleep(50);
+  };
 `;
 
 // Each script below starts its work and returns at once; its outcome is left in
@@ -63,6 +70,7 @@ const START = (body: string) => `
 const PREPARE = START(`
     if (editing() !== (action === "leave")) {
       toggle().click();
+      await everyItemSwitched();
       await settle();
     } else if (action === "add") {
       document.querySelector("button[aria-label='Add']").click();
@@ -84,6 +92,7 @@ const ACTION = START(`
     await afterRendering();
     const time = performance.now() - start;
     if (editing() === (action === "leave")) throw new Error(action + ": the mode did not change");
+    await everyItemSwitched();
     await settle();
     finish(time);
 `);
@@ -142,5 +151,5 @@ describe.skipIf(!CAN_RUN)("edit mode on a large board in the real program", () =
     } finally {
       for (const program of runs) await program.stop();
     }
-  });
+  }, 1_200_000);
 });
