@@ -115,7 +115,7 @@ export function useModeSwitch(
   const [switching, setSwitching] = useState<Switch>({ editMode: state.editMode, ...SETTLED });
   // The state of the last render committed: what every item not yet switched is drawn with.
   const committed = useRef(state);
-  useEffect(() => {
+  useLayoutEffect(() => {
     committed.current = state;
   });
 
