@@ -10,8 +10,7 @@
 //     npx vitest run --config bench/e2e/vitest.config.ts board_edit_mode
 // BENCH_QUICK=1 runs one round of each action.
 import { CAN_RUN, type TesseryRun } from "../../tests/e2e/support/tessery";
-import { waitFor, type Session } from "../../tests/e2e/support/webdriver";
-import { startOnLargeBoard } from "./large_board_run";
+import { polled, runPolled, startOnLargeBoard } from "./large_board_run";
 import { benchResult, median } from "../page/bench_result";
 
 const QUICK = process.env.BENCH_QUICK === "1";
@@ -52,22 +51,12 @@ const HELPERS = `
   };
 `;
 
-// Each script below starts its work and returns at once; its outcome is left in
-// window.__benchOutcome and polled for, since the page may be busy for longer than one
-// WebDriver request lasts on a large board.
-const START = (body: string) => `
-  const [action, done] = arguments;
-  ${HELPERS}
-  window.__benchOutcome = undefined;
-  const finish = (outcome) => { window.__benchOutcome = outcome; };
-  (async () => {${body}})().catch((error) => finish(String(error)));
-  done(true);
-`;
-
 // Puts the board in the mode that the action starts from (view mode for entering and adding,
 // edit mode for leaving) and opens the add menu for adding, untimed, and lets it settle; one
 // step at a time: "ready" once ready, else "again".
-const PREPARE = START(`
+const PREPARE = polled(`
+    ${HELPERS}
+    const [action] = args;
     if (editing() !== (action === "leave")) {
       toggle().click();
       await everyItemSwitched();
@@ -82,7 +71,9 @@ const PREPARE = START(`
 `);
 
 // The action, timed from the click to the end of the frame after it, in ms; or an error's text.
-const ACTION = START(`
+const ACTION = polled(`
+    ${HELPERS}
+    const [action] = args;
     const button = action === "add"
       ? document.querySelector("button[aria-label='Add row with title and text']")
       : toggle();
@@ -96,17 +87,6 @@ const ACTION = START(`
     await settle();
     finish(time);
 `);
-
-/** Runs one of the scripts above and waits for its outcome. */
-async function run<T>(session: Session, script: string, action: Action): Promise<T | string> {
-  await session.executeAsync(script, action);
-  return waitFor(
-    "the page's outcome",
-    () => session.execute<T | string | null>("return window.__benchOutcome ?? null"),
-    600_000,
-    100,
-  );
-}
 
 describe.skipIf(!CAN_RUN)("edit mode on a large board in the real program", () => {
   it("times entering, leaving and adding on 2,000 and 8,000 rows against 10 rows", async () => {
@@ -123,9 +103,9 @@ describe.skipIf(!CAN_RUN)("edit mode on a large board in the real program", () =
             const { session } = program;
             let ready = "again";
             for (let step = 0; step < 3 && ready === "again"; step++)
-              ready = await run<string>(session, PREPARE, action);
+              ready = (await runPolled<string>(session, PREPARE, action)) as string;
             if (ready !== "ready") throw new Error(`${action}: not ready (${ready})`);
-            const result = await run<number>(session, ACTION, action);
+            const result = await runPolled<number | string>(session, ACTION, action);
             if (typeof result === "string") throw new Error(result);
             times[i][action].push(result);
           }

@@ -18,7 +18,8 @@
 //     npx vitest run --config bench/e2e/vitest.config.ts
 // BENCH_QUICK=1 runs one short round of each setting.
 import { CAN_RUN } from "../../tests/e2e/support/tessery";
-import { startOnLargeBoard } from "./large_board_run";
+import { waitFor } from "../../tests/e2e/support/webdriver";
+import { polled, runPolled, startOnLargeBoard } from "./large_board_run";
 import { benchResult, middleMean } from "../page/bench_result";
 
 const QUICK = process.env.BENCH_QUICK === "1";
@@ -41,6 +42,17 @@ async function open(groups: number, looseRows: number) {
   const program = await startOnLargeBoard(groups, looseRows);
   const { session } = program;
   await (await session.find('button[title="Edit rows"]')).click();
+  // Rows far from the view take edit mode in steps after the click.
+  await waitFor(
+    "every row in edit mode",
+    () =>
+      session.execute<boolean>(
+        "return document.querySelectorAll('.row-list .drag-handle').length ===" +
+          " document.querySelectorAll('.row-list .row-item, .row-list .group-box').length",
+      ),
+    600_000,
+    200,
+  );
   const rows = await session.execute<number>(
     "return document.querySelectorAll('.row-item').length",
   );
@@ -67,24 +79,23 @@ const FOCUS = (index: string) => `
 `;
 
 // Switches the theme and the drop shadows through the settings panel's switches, then gives the
-// field its focus back.
-const SETTING = `
-  const [dark, shadows, done] = arguments;
+// field its focus back (once there is one).
+const SETTING = polled(`
+  const [dark, shadows] = args;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const settings = document.querySelector('button[aria-label="Settings"]');
   settings.click();
-  setTimeout(() => {
-    const [theme, shadow] = document.querySelectorAll(".settings-panel .switch-input");
-    if (theme.checked !== dark) theme.click();
-    if (shadow.checked !== shadows) shadow.click();
-    settings.click();
-    setTimeout(() => {
-      window.__benchField.focus();
-      const list = document.querySelector(".row-list");
-      done(list.classList.contains("shadows-enabled") === shadows &&
-        document.documentElement.getAttribute("data-theme") === (dark ? "dark" : "light"));
-    }, 500);
-  }, 100);
-`;
+  await sleep(100);
+  const [theme, shadow] = document.querySelectorAll(".settings-panel .switch-input");
+  if (theme.checked !== dark) theme.click();
+  if (shadow.checked !== shadows) shadow.click();
+  settings.click();
+  await sleep(500);
+  window.__benchField?.focus();
+  const list = document.querySelector(".row-list");
+  finish(list.classList.contains("shadows-enabled") === shadows &&
+    document.documentElement.getAttribute("data-theme") === (dark ? "dark" : "light") ? "set" : "not set");
+`);
 
 // [to the end of the commit, to the frame after it] for each of `rounds` keystrokes.
 const KEYSTROKES = `
@@ -124,12 +135,13 @@ describe.skipIf(!CAN_RUN)("typing on a large board in the real program", () => {
       const table: Record<string, Record<string, number>> = {};
       for (const setting of SETTINGS) {
         for (const { program } of runs) {
-          const ok = await program.session.executeAsync<boolean>(
+          const outcome = await runPolled<string>(
+            program.session,
             SETTING,
             setting.dark,
             setting.shadows,
           );
-          if (!ok) throw new Error(`the settings did not take: ${setting.name}`);
+          if (outcome !== "set") throw new Error(`the settings did not take: ${setting.name}`);
         }
         for (const place of PLACES) {
           for (const { program } of runs) {
