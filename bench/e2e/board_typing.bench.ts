@@ -1,7 +1,8 @@
 // Typing into one row's text on boards of 2,000 and 8,000 rows in groups of 40, against the same
 // typing on a board of 10 rows, in the real program (WebKitGTK), all three running at once so
 // that they see the same load; with drop shadows off and on, in the light theme and in the dark
-// one, each switched on through the settings panel as a user does.
+// one, each switched on through the settings panel as a user does; typing near the top of the
+// board and near its bottom.
 //
 // Each keystroke sets the field's value and sends an input event, as a keyboard does, at an
 // arbitrary moment of the display frame (a timer of a random length after the last keystroke's
@@ -16,14 +17,13 @@
 //   TESSERY_BINARY=$PWD/build/tessery xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 //     npx vitest run --config bench/e2e/vitest.config.ts
 // BENCH_QUICK=1 runs one short round of each setting.
-import { mkdirSync, writeFileSync } from "node:fs";
-import { CAN_RUN, TesseryRun, UserFolders } from "../../tests/e2e/support/tessery";
+import { CAN_RUN } from "../../tests/e2e/support/tessery";
 import { waitFor } from "../../tests/e2e/support/webdriver";
-import { benchBoard } from "../page/large_board";
+import { polled, runPolled, startOnLargeBoard } from "./large_board_run";
 import { benchResult, middleMean } from "../page/bench_result";
 
 const QUICK = process.env.BENCH_QUICK === "1";
-const BATCHES = QUICK ? 1 : 12;
+const BATCHES = QUICK ? 1 : 8;
 const BATCH = QUICK ? 3 : 10;
 
 const BOARDS = [
@@ -39,65 +39,63 @@ const SETTINGS = [
 ] as const;
 
 async function open(groups: number, looseRows: number) {
-  const folders = new UserFolders();
-  mkdirSync(folders.appLocalData, { recursive: true });
-  const board = {
-    appTitle: "Title",
-    items: benchBoard(groups, 40, looseRows),
-    theme: "light",
-    rowScale: 1,
-    dropShadowsEnabled: false,
-  };
-  writeFileSync(folders.boardFile, JSON.stringify(board, null, 2));
-  const program = await TesseryRun.start(folders);
-  await program.waitForBoard(60_000);
+  const program = await startOnLargeBoard(groups, looseRows);
   const { session } = program;
-  await session.waitForElement(".row-item");
-  // A large board is drawn in steps: typing starts once every row is there.
-  const expected = groups * 40 + looseRows;
-  await waitFor(
-    "every row drawn",
-    async () =>
-      (await session.execute<number>("return document.querySelectorAll('.row-item').length")) ===
-      expected,
-    60_000,
-    100,
-  );
   await (await session.find('button[title="Edit rows"]')).click();
-  // A visible row in the middle of the board, focused, as a user types into it.
-  const rows = await session.executeAsync<number>(`
-    const done = arguments[arguments.length - 1];
-    setTimeout(() => {
-      const fields = document.querySelectorAll(".row-item .row-text");
-      const field = fields[Math.floor(fields.length / 2)];
-      field.scrollIntoView({ block: "center" });
-      field.focus();
-      window.__benchField = field;
-      setTimeout(() => done(document.querySelectorAll(".row-item").length), 500);
-    }, 500);
-  `);
+  // Rows far from the view take edit mode in steps after the click.
+  await waitFor(
+    "every row in edit mode",
+    () =>
+      session.execute<boolean>(
+        "return document.querySelectorAll('.row-list .drag-handle').length ===" +
+          " document.querySelectorAll('.row-list .row-item, .row-list .group-box').length",
+      ),
+    600_000,
+    200,
+  );
+  const rows = await session.execute<number>(
+    "return document.querySelectorAll('.row-item').length",
+  );
   return { program, rows };
 }
 
+// Where on the board the typing is: the engine's cost of a change depends on what follows it.
+const PLACES = [
+  { name: "near the top", index: "2" },
+  { name: "near the bottom", index: "fields.length - 3" },
+] as const;
+
+// Scrolls the row at the place into view and focuses its text, as a user types into it.
+const FOCUS = (index: string) => `
+  const done = arguments[arguments.length - 1];
+  setTimeout(() => {
+    const fields = document.querySelectorAll(".row-item .row-text");
+    const field = fields[${index}];
+    field.scrollIntoView({ block: "center" });
+    field.focus();
+    window.__benchField = field;
+    setTimeout(() => done(document.activeElement === field), 500);
+  }, 500);
+`;
+
 // Switches the theme and the drop shadows through the settings panel's switches, then gives the
-// field its focus back.
-const SETTING = `
-  const [dark, shadows, done] = arguments;
+// field its focus back (once there is one).
+const SETTING = polled(`
+  const [dark, shadows] = args;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const settings = document.querySelector('button[aria-label="Settings"]');
   settings.click();
-  setTimeout(() => {
-    const [theme, shadow] = document.querySelectorAll(".settings-panel .switch-input");
-    if (theme.checked !== dark) theme.click();
-    if (shadow.checked !== shadows) shadow.click();
-    settings.click();
-    setTimeout(() => {
-      window.__benchField.focus();
-      const list = document.querySelector(".row-list");
-      done(list.classList.contains("shadows-enabled") === shadows &&
-        document.documentElement.getAttribute("data-theme") === (dark ? "dark" : "light"));
-    }, 500);
-  }, 100);
-`;
+  await sleep(100);
+  const [theme, shadow] = document.querySelectorAll(".settings-panel .switch-input");
+  if (theme.checked !== dark) theme.click();
+  if (shadow.checked !== shadows) shadow.click();
+  settings.click();
+  await sleep(500);
+  window.__benchField?.focus();
+  const list = document.querySelector(".row-list");
+  finish(list.classList.contains("shadows-enabled") === shadows &&
+    document.documentElement.getAttribute("data-theme") === (dark ? "dark" : "light") ? "set" : "not set");
+`);
 
 // [to the end of the commit, to the frame after it] for each of `rounds` keystrokes.
 const KEYSTROKES = `
@@ -137,45 +135,53 @@ describe.skipIf(!CAN_RUN)("typing on a large board in the real program", () => {
       const table: Record<string, Record<string, number>> = {};
       for (const setting of SETTINGS) {
         for (const { program } of runs) {
-          const ok = await program.session.executeAsync<boolean>(
+          const outcome = await runPolled<string>(
+            program.session,
             SETTING,
             setting.dark,
             setting.shadows,
           );
-          if (!ok) throw new Error(`the settings did not take: ${setting.name}`);
+          if (outcome !== "set") throw new Error(`the settings did not take: ${setting.name}`);
         }
-        const times: Times[] = runs.map(() => []);
-        // Batches in turn, so that every board sees the same machine load.
-        for (let batch = 0; batch < BATCHES; batch++) {
-          for (const [i, { program }] of runs.entries()) {
-            const result = await program.session.executeAsync<Times | string>(KEYSTROKES, BATCH);
-            if (typeof result === "string") throw new Error(result);
-            times[i].push(...result);
+        for (const place of PLACES) {
+          for (const { program } of runs) {
+            if (!(await program.session.executeAsync<boolean>(FOCUS(place.index))))
+              throw new Error(`no field to type in ${place.name}`);
           }
-        }
-        const commit = (i: number) => middleMean(times[i].map(([c]) => c));
-        const frame = (i: number) => middleMean(times[i].map(([, f]) => f));
-        for (const [i, board] of BOARDS.entries()) {
-          table[`${board.name}, ${setting.name}`] = {
-            rows: runs[i].rows,
-            "handling and commit, ms": commit(i),
-            "to next frame, ms": frame(i),
-          };
-          if (i === 0) continue;
-          benchResult(
-            `typing, ${board.name}, ${setting.name}, to next frame (WebKitGTK)`,
-            frame(i),
-            frame(0),
-            "ms",
-            1.25,
-          );
-          benchResult(
-            `typing, ${board.name}, ${setting.name}, handling and commit (WebKitGTK)`,
-            commit(i),
-            commit(0),
-            "ms",
-            1.5,
-          );
+          const times: Times[] = runs.map(() => []);
+          // Batches in turn, so that every board sees the same machine load.
+          for (let batch = 0; batch < BATCHES; batch++) {
+            for (const [i, { program }] of runs.entries()) {
+              const result = await program.session.executeAsync<Times | string>(KEYSTROKES, BATCH);
+              if (typeof result === "string") throw new Error(result);
+              times[i].push(...result);
+            }
+          }
+          const commit = (i: number) => middleMean(times[i].map(([c]) => c));
+          const frame = (i: number) => middleMean(times[i].map(([, f]) => f));
+          for (const [i, board] of BOARDS.entries()) {
+            const name = `${board.name}, ${setting.name}, ${place.name}`;
+            table[name] = {
+              rows: runs[i].rows,
+              "handling and commit, ms": commit(i),
+              "to next frame, ms": frame(i),
+            };
+            if (i === 0) continue;
+            benchResult(
+              `typing, ${name}, to next frame (WebKitGTK)`,
+              frame(i),
+              frame(0),
+              "ms",
+              1.25,
+            );
+            benchResult(
+              `typing, ${name}, handling and commit (WebKitGTK)`,
+              commit(i),
+              commit(0),
+              "ms",
+              1.5,
+            );
+          }
         }
       }
       console.table(table);

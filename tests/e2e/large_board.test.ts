@@ -125,7 +125,11 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
     await session.execute(
       "document.querySelector('.row-list > .row-item:last-child').scrollIntoView()",
     );
-    const handle = await session.find(".row-list > .row-item:last-child .drag-handle");
+    // The rows far from where edit mode was entered take it right after those near the view.
+    const handle = await session.waitForElement(
+      ".row-list > .row-item:last-child .drag-handle",
+      DRAWN_WITHIN_MS,
+    );
     const above = await session.find(".row-list > .row-item:nth-last-child(3)");
     const writes = file.writes.length;
 

@@ -90,6 +90,12 @@ window.runDragMoveBench = async (groupCount, rounds, drops, frameMs) => {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   flushSync(() => document.querySelector<HTMLButtonElement>('[aria-label="Edit rows"]')!.click());
+  // The rows far from the view take edit mode in steps after the click: every row and group
+  // shows its drag handle in the end.
+  const items = () => document.querySelectorAll(".row-item, .group-box").length;
+  while (document.querySelectorAll(".drag-handle").length < items()) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 
   // Bring the middle group into view and lift its first row.
   const list = document.querySelector<HTMLElement>(".row-list")!;

@@ -17,6 +17,7 @@ import {
   parentsOf,
   planSlides,
   reinsertDragged,
+  slidesInView,
   slotIndexAt,
   type Measure,
   type Rect,
@@ -278,6 +279,49 @@ describe("planSlides", () => {
     expect(planSlides(new Map([["a", now]]), lastRects)).toEqual(
       slide ? [{ id: "a", ...slide }] : [],
     );
+  });
+});
+
+describe("slidesInView", () => {
+  // The view runs from 0 to 500. G holds g1, g2 and H, which holds h1.
+  const parents = parentsOf(board);
+  const span = (top: number, height = 30): Rect => ({ left: 0, top, width: 100, height });
+  it.each<{
+    name: string;
+    now: Record<string, number>;
+    was: Record<string, number>;
+    seen: string[];
+  }>([
+    { name: "moved within the view", now: { r1: 100 }, was: { r1: 60 }, seen: ["r1"] },
+    { name: "moved into the view", now: { r1: 100 }, was: { r1: 3000 }, seen: ["r1"] },
+    { name: "moved out of the view", now: { r1: 3000 }, was: { r1: 100 }, seen: ["r1"] },
+    { name: "partly in the view", now: { r1: -20 }, was: { r1: -40 }, seen: ["r1"] },
+    { name: "moved far below the view", now: { r1: 3000 }, was: { r1: 2900 }, seen: [] },
+    { name: "ending right at the view's top", now: { r1: -30 }, was: { r1: -60 }, seen: [] },
+    {
+      name: "inside a group that slides in view: carried along, though far off itself",
+      now: { G: 400, h1: 2000 },
+      was: { G: 300, h1: 1900 },
+      seen: ["G", "h1"],
+    },
+    {
+      name: "inside groups far off, the outer one sliding",
+      now: { G: 3000, H: 3100, h1: 3150 },
+      was: { G: 2900, H: 3000, h1: 3050 },
+      seen: [],
+    },
+    {
+      name: "inside a group that does not slide: by its own places",
+      now: { g1: 3000, g2: 100 },
+      was: { g1: 2900, g2: 60 },
+      seen: ["g2"],
+    },
+  ])("$name", ({ now, was, seen }) => {
+    const toRects = (tops: Record<string, number>) =>
+      new Map(Object.entries(tops).map(([id, top]) => [id, span(top)]));
+    const slides = Object.keys(now).map((id) => ({ id, dx: 0, dy: 10 }));
+    const kept = slidesInView(slides, toRects(now), toRects(was), parents, 0, 500);
+    expect(kept.map(({ id }) => id)).toEqual(seen);
   });
 });
 

@@ -219,6 +219,40 @@ export function nestSlides(
   return out;
 }
 
+/**
+ * The slides that can be seen: those of items whose former or new place lies between `top` and
+ * `bottom` (the row list's view with a margin, in the coordinates of the places), and every
+ * slide inside a group that slides itself, as the group carries it along. A slide of an item
+ * outside the view is never seen, and leaving it out spares the engine the styles and frames
+ * of everything that moved on a large board.
+ */
+export function slidesInView(
+  slides: readonly PlannedSlide[],
+  rects: ReadonlyMap<string, Rect>,
+  former: ReadonlyMap<string, Rect>,
+  parentOf: ReadonlyMap<string, string>,
+  top: number,
+  bottom: number,
+): PlannedSlide[] {
+  const sliding = new Set(slides.map(({ id }) => id));
+  const within = (rect: Rect | undefined) =>
+    rect !== undefined && rect.top < bottom && rect.top + rect.height > top;
+  const kept = new Map<string, boolean>();
+  const keep = (id: string): boolean => {
+    let result = kept.get(id);
+    if (result === undefined) {
+      // The nearest enclosing group that slides carries the item, if its slide is kept.
+      let carrier = parentOf.get(id);
+      while (carrier !== undefined && !sliding.has(carrier)) carrier = parentOf.get(carrier);
+      result =
+        within(rects.get(id)) || within(former.get(id)) || (carrier !== undefined && keep(carrier));
+      kept.set(id, result);
+    }
+    return result;
+  };
+  return slides.filter(({ id }) => keep(id));
+}
+
 /** Item id → the id of the group whose children hold it, for every item inside a group. */
 export function parentsOf(items: Items): Map<string, string> {
   const parents = new Map<string, string>();

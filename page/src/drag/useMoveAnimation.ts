@@ -6,6 +6,7 @@ import {
   nestSlides,
   parentsOf,
   planSlides,
+  slidesInView,
   type Rect,
 } from "./engine";
 import { changesLayout, isGhost, onlyAppended } from "./layoutRecords";
@@ -296,9 +297,12 @@ export function useMoveAnimation(
     );
     const planned = planSlides(rects, former);
     // Translations add up from a group to what it holds; each element takes its own share.
-    const slides = planned.some(({ id }) => registry.groupElements.has(id))
-      ? nestSlides(planned, rects.keys(), parentsOf(items))
+    const parents = parentsOf(items);
+    const nested = planned.some(({ id }) => registry.groupElements.has(id))
+      ? nestSlides(planned, rects.keys(), parents)
       : planned;
+    // Only what can be seen slides: the view and one view's height on either side.
+    const slides = slidesInView(nested, rects, former, parents, -now.height, 2 * now.height);
     const sliding = slides.map(({ id }) => elements.get(id)!);
     release(new Set(sliding));
     if (slides.length === 0) {

@@ -14,6 +14,7 @@ import type { ItemViewState } from "./types";
 import { useBoardActions } from "./useBoardActions";
 import { useBoardViewState } from "./useBoardViewState";
 import { useDrawnItems } from "./useDrawnItems";
+import { useModeSwitch } from "./useModeSwitch";
 import { useOutsidePress } from "./useOutsidePress";
 
 const SETTINGS_BOUNDARY = ["settings-menu-wrap"];
@@ -137,6 +138,12 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const rowListStyle = { "--row-scale": board.rowScale } as CSSProperties;
   const drawn = useDrawnItems(items, board.loaded);
   const drawnItems = drawn === items.length ? items : items.slice(0, drawn);
+  const stateAt = useModeSwitch(
+    items,
+    itemState,
+    () => registry.itemElementsByContainer.get(ROOT_CONTAINER_ID),
+    rowListRef,
+  );
 
   return (
     // Until the load has ended the board shown is not the file's: it takes no edits, so that
@@ -168,16 +175,16 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
         className={board.dropShadowsEnabled ? "row-list shadows-enabled" : "row-list"}
         style={rowListStyle}
       >
-        {drawnItems.map((item) =>
+        {drawnItems.map((item, index) =>
           item.kind === "row" ? (
-            renderRow(item.row, ROOT_CONTAINER_ID, itemState, actions)
+            renderRow(item.row, ROOT_CONTAINER_ID, stateAt(index, item.row.id), actions)
           ) : (
             <GroupView
               key={item.group.id}
               group={item.group}
               containerId={ROOT_CONTAINER_ID}
               depth={0}
-              state={itemState}
+              state={stateAt(index, item.group.id)}
               actions={actions}
             />
           ),

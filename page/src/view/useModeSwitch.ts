@@ -1,0 +1,196 @@
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { flushSync } from "react-dom";
+import { countRows, itemId, type BoardItem } from "../model";
+import type { ItemViewState } from "./types";
+
+/** Rows that take a new mode in each task after those near the view, at each end of the range. */
+export const MODE_STEP_ROWS = 250;
+
+interface Switch {
+  /** The mode this switch is for. */
+  readonly editMode: boolean;
+  /** The state the items outside `lo`..`hi` are still drawn with; null once every item has it. */
+  readonly lagging: ItemViewState | null;
+  /** The root items from `lo` up to, not including, `hi` are drawn with the current state. */
+  readonly lo: number;
+  readonly hi: number;
+  /** The ids of the root items drawn when the mode changed; any other item takes it at once. */
+  readonly drawn: ReadonlySet<string>;
+}
+
+const SETTLED: Omit<Switch, "editMode"> = { lagging: null, lo: 0, hi: 0, drawn: new Set() };
+
+function rowsOf(item: BoardItem): number {
+  return item.kind === "row" ? 1 : Math.max(1, countRows(item.group.children));
+}
+
+/**
+ * The root items whose elements lie within one view's height of the row list's view, as a range
+ * of indices, and the ids of the root items drawn at all.
+ */
+function nearView(
+  items: readonly BoardItem[],
+  elements: ReadonlyMap<string, HTMLElement> | undefined,
+  list: HTMLElement | null,
+): Pick<Switch, "lo" | "hi" | "drawn"> {
+  if (!list || !elements) return { lo: 0, hi: items.length, drawn: new Set() };
+  const view = list.getBoundingClientRect();
+  const top = view.top - view.height;
+  const bottom = view.bottom + view.height;
+  let lo = -1;
+  let hi = 0;
+  const drawn = new Set<string>();
+  items.forEach((item, index) => {
+    const id = itemId(item);
+    const element = elements.get(id);
+    if (!element) return;
+    drawn.add(id);
+    const rect = element.getBoundingClientRect();
+    if (rect.bottom < top || rect.top > bottom) return;
+    if (lo < 0) lo = index;
+    hi = index + 1;
+  });
+  return lo < 0 ? { lo: 0, hi: 0, drawn } : { lo, hi, drawn };
+}
+
+/** The first root item drawn within the view, and where its top is on screen. */
+interface Anchor {
+  readonly element: HTMLElement;
+  readonly top: number;
+}
+
+/**
+ * A row or group header within the view: one that its own rows cannot move, unlike a group
+ * whose top lies above the view. Found where the layout draws it; else the first root item
+ * within the view.
+ */
+function anchorIn(
+  elements: ReadonlyMap<string, HTMLElement> | undefined,
+  list: HTMLElement | null,
+): Anchor | null {
+  if (!list || !elements) return null;
+  const view = list.getBoundingClientRect();
+  if (typeof document.elementFromPoint === "function") {
+    for (let y = view.top + 16; y < view.bottom; y += 24) {
+      const hit = document.elementFromPoint(view.left + view.width / 2, y);
+      const element = hit?.closest<HTMLElement>(".row-item, .group-header");
+      if (element && list.contains(element) && !element.closest(".dragging")) {
+        return { element, top: element.getBoundingClientRect().top };
+      }
+    }
+  }
+  for (const element of elements.values()) {
+    const rect = element.getBoundingClientRect();
+    if (rect.bottom > view.top && rect.top < view.bottom) return { element, top: rect.top };
+  }
+  return null;
+}
+
+/** The range grown by at least `MODE_STEP_ROWS` rows at each end that has items left. */
+function grown(items: readonly BoardItem[], lo: number, hi: number): [number, number] {
+  for (let rows = 0; lo > 0 && rows < MODE_STEP_ROWS;) rows += rowsOf(items[--lo]);
+  for (let rows = 0; hi < items.length && rows < MODE_STEP_ROWS;) rows += rowsOf(items[hi++]);
+  return [lo, hi];
+}
+
+/**
+ * The state each root item is drawn with. When edit mode is turned on or off, the root items on
+ * screen and within one view's height of it take the new mode in that same render, and the rest
+ * follow in tasks of their own, outward from there, so that the click is answered in the time
+ * that the rows near the view take, whatever the size of the board. Until an item's turn it is
+ * drawn with the state it had; the mode changing again meanwhile, or a scroll of the row list,
+ * makes every item take it at once. Items that take the mode later may change their heights
+ * (edit mode draws the fields with borders): the row list's scroll offset is kept so that the
+ * first item within the view stays where it is on screen, as the rows in view should not move.
+ * Every other change of the state reaches every item at once.
+ *
+ * `elements` are the root list's item elements by id, `list` the row list.
+ */
+export function useModeSwitch(
+  items: readonly BoardItem[],
+  state: ItemViewState,
+  elements: () => ReadonlyMap<string, HTMLElement> | undefined,
+  list: RefObject<HTMLElement | null>,
+): (index: number, id: string) => ItemViewState {
+  const [switching, setSwitching] = useState<Switch>({ editMode: state.editMode, ...SETTLED });
+  // The state of the last render committed: what every item not yet switched is drawn with.
+  const committed = useRef(state);
+  useLayoutEffect(() => {
+    committed.current = state;
+  });
+
+  let current = switching;
+  if (switching.editMode !== state.editMode) {
+    current =
+      switching.lagging === null && committed.current.editMode !== state.editMode
+        ? {
+            editMode: state.editMode,
+            lagging: committed.current,
+            ...nearView(items, elements(), list.current),
+          }
+        : { editMode: state.editMode, ...SETTLED };
+    setSwitching(current);
+  }
+
+  const { lagging, lo, hi } = current;
+  const itemCount = items.length;
+  const itemsNow = useRef(items);
+  itemsNow.current = items;
+  // The item to keep in its place on screen across the next step, and the row list's scroll
+  // offset as the last step left it: any other offset is a scroll of the user's.
+  const anchor = useRef<Anchor | null>(null);
+  const stepScroll = useRef<number | null>(null);
+  const scrolled = () => list.current !== null && list.current.scrollTop !== stepScroll.current;
+  const settle = () => {
+    keepInPlace();
+    flushSync(() => setSwitching((s) => (s.lagging === null ? s : { ...s, ...SETTLED })));
+  };
+  const keepInPlace = () => {
+    anchor.current = anchorIn(elements(), list.current);
+  };
+  useLayoutEffect(() => {
+    const kept = anchor.current;
+    const element = list.current;
+    anchor.current = null;
+    if (!element) return;
+    const moved = kept?.element.isConnected
+      ? kept.element.getBoundingClientRect().top - kept.top
+      : 0;
+    if (moved !== 0) element.scrollTop += moved;
+    stepScroll.current = element.scrollTop;
+  }, [lagging, lo, hi, list]);
+
+  useEffect(() => {
+    if (lagging === null) return;
+    // A task of its own, so that the page is painted and input is handled in between.
+    // The step is drawn before the task ends, so that nothing (a scroll above all) comes between
+    // measuring the item to keep in place and drawing the step.
+    const timer = setTimeout(() => {
+      if (scrolled()) return settle();
+      keepInPlace();
+      flushSync(() =>
+        setSwitching((s) => {
+          if (s.lagging === null) return s;
+          const [nextLo, nextHi] = grown(itemsNow.current, s.lo, s.hi);
+          const done = nextLo === 0 && nextHi >= itemsNow.current.length;
+          return done ? { ...s, ...SETTLED } : { ...s, lo: nextLo, hi: nextHi };
+        }),
+      );
+    }, 0);
+    return () => clearTimeout(timer);
+  }, [lagging, lo, hi, itemCount]);
+
+  // A scroll brings other rows into view: every row takes the mode at once.
+  useEffect(() => {
+    const element = list.current;
+    if (lagging === null || !element) return;
+    const onScroll = () => {
+      if (scrolled()) settle();
+    };
+    element.addEventListener("scroll", onScroll, { passive: true });
+    return () => element.removeEventListener("scroll", onScroll);
+  }, [lagging, list]);
+
+  return (index, id) =>
+    lagging !== null && (index < lo || index >= hi) && current.drawn.has(id) ? lagging : state;
+}
