@@ -116,7 +116,10 @@ second_start_unanswered() {
 web_process_killed_at_start() {
   cc -shared -fPIC -O1 -o "$work/web_process_dies.so" "$(dirname "$0")/web_process_dies.c" \
     || fail "cannot build the library that ends the web process"
-  start_tessery env LD_PRELOAD="$work/web_process_dies.so" "$tessery"
+  # The library comes before the sanitizers' runtime in a sanitized build, which the runtime
+  # otherwise refuses; it ends only the web process, which is not sanitized.
+  start_tessery env LD_PRELOAD="$work/web_process_dies.so" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$tessery"
   wait_for_exit "$tessery_pid" 60 || fail "the program did not end"
   [ "$exit_code" = 101 ] || fail "exit code $exit_code, expected 101"
   [ "$(wc -l < "$work/tessery.log")" = 1 ] || fail "not one line: $(cat "$work/tessery.log")"
