@@ -84,7 +84,10 @@ bool has_shared_extent(int fd) {
   std::vector<char> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
   __u64 start = 0;
   for (;;) {
-    auto* map = new (buffer.data()) fiemap{};
+    // Zeroed by hand: the kernel's struct ends in an array of no size, which
+    // a value-initialisation would have to spell.
+    std::memset(buffer.data(), 0, buffer.size());
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
     map->fm_start = start;
     map->fm_length = FIEMAP_MAX_OFFSET - start;
     map->fm_extent_count = kBatch;
