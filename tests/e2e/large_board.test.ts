@@ -67,8 +67,9 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
 
   it("shows every row in order, takes a keystroke at once and saves it", async () => {
     const { session, file } = await start();
-    // As soon as the first rows are there, before the rest: edit mode and a keystroke.
-    await session.waitForElement(".row-item .row-text");
+    // As soon as the board's first rows are there, before the rest: edit mode and a keystroke.
+    // The board takes input once its load has ended.
+    await session.waitForElement('main[aria-busy="false"] .row-item .row-text');
     await (await session.find('button[title="Edit rows"]')).click();
     await (await session.find(".row-item .row-text")).type("!");
     const early = await session.execute<string[]>(DRAWN_TITLES);
