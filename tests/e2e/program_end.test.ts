@@ -277,6 +277,25 @@ class SlowWriteFolders extends UserFolders {
   }
 }
 
+/**
+ * Once the board has been saved at start, holds the program's writes, types "Q" into the title and
+ * asks for a close: the close then waits on the held save. Returns the board file as it was saved.
+ */
+async function closeWithSaveHeld(
+  run: TesseryRun,
+  file: FileWatch,
+  folders: SlowWriteFolders,
+): Promise<string> {
+  await run.waitForReady();
+  await file.waitForWrites(1);
+  const saved = readFileSync(folders.boardFile, "utf8");
+  writeFileSync(folders.hold, "");
+  await (await run.session.find('button[title="Edit rows"]')).click();
+  await (await run.session.find(TITLE)).type("Q");
+  await run.requestClose();
+  return saved;
+}
+
 async function slowWriteLibrary(): Promise<string> {
   const output = join(mkdtempSync(join(tmpdir(), "tessery-slow-write-")), "slow-write.so");
   await execute(
@@ -303,12 +322,7 @@ describe.skipIf(!CAN_RUN)("a close request the page keeps open", () => {
     const file = new FileWatch(folders.boardFile);
     const run = await TesseryRun.start(folders, { recordExit: true });
     try {
-      await run.waitForReady();
-      await file.waitForWrites(1);
-      writeFileSync(folders.hold, "");
-      await (await run.session.find('button[title="Edit rows"]')).click();
-      await (await run.session.find(TITLE)).type("Q");
-      await run.requestClose();
+      await closeWithSaveHeld(run, file, folders);
       // Well past the host's deadline for the page's answer.
       await sleep(4_000);
       expect(run.running).toBe(true);
@@ -328,13 +342,7 @@ describe.skipIf(!CAN_RUN)("a close request the page keeps open", () => {
     const file = new FileWatch(folders.boardFile);
     const run = await TesseryRun.start(folders, { recordExit: true });
     try {
-      await run.waitForReady();
-      await file.waitForWrites(1);
-      const before = readFileSync(folders.boardFile, "utf8");
-      writeFileSync(folders.hold, "");
-      await (await run.session.find('button[title="Edit rows"]')).click();
-      await (await run.session.find(TITLE)).type("Q");
-      await run.requestClose();
+      const before = await closeWithSaveHeld(run, file, folders);
       await waitFor(
         "the notice that the disk is not answering",
         async () =>
@@ -400,12 +408,7 @@ describe.skipIf(!CAN_RUN)("a second start while the first closes", () => {
     const run = await TesseryRun.start(folders, { recordExit: true });
     let second: ChildProcess | undefined;
     try {
-      await run.waitForReady();
-      await file.waitForWrites(1);
-      writeFileSync(folders.hold, "");
-      await (await run.session.find('button[title="Edit rows"]')).click();
-      await (await run.session.find(TITLE)).type("Q");
-      await run.requestClose();
+      await closeWithSaveHeld(run, file, folders);
       await sleep(500);
       expect(run.running).toBe(true);
 
