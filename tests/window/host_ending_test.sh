@@ -93,14 +93,7 @@ one_window_read_only() {
 # A second start whose running program is stopped cannot raise its window: it says so in a dialog,
 # and ends with 0 once the dialog is closed.
 second_start_unanswered() {
-  start_session_bus
-  start_on_board one
-  local first=$started_pid
-  window_of "$first" 60 > /dev/null || fail "no window of the first start"
-  kill -STOP "$first"
-  start_on_board one
-  local second=$started_pid dialog
-  dialog=$(window_of "$second" 30) || { kill -CONT "$first"; fail "no dialog from the second start"; }
+  second_start_with_dialog
   sleep 0.5
   import -window "$dialog" "$out/$case_name.png" 2> /dev/null || true
   "$send_close" "$dialog" || fail "cannot close the dialog"

@@ -115,14 +115,7 @@ closed_standard_streams() {
 # A second start whose running program is stopped shows its dialog; SIGTERM
 # ends it with 0.
 signal_to_dialog() {
-  start_session_bus
-  start_on_board one
-  local first=$started_pid
-  window_of "$first" 60 > /dev/null || fail "no window of the first start"
-  kill -STOP "$first"
-  start_on_board one
-  local second=$started_pid
-  window_of "$second" 30 > /dev/null || { kill -CONT "$first"; fail "no dialog from the second start"; }
+  second_start_with_dialog
   kill -TERM "$second"
   wait_for_exit "$second" 10 || { kill -CONT "$first"; fail "SIGTERM did not end the second start"; }
   kill -CONT "$first"

@@ -109,6 +109,22 @@ start_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE=1
 }
 
+# Starts a program on board "one" under a session bus of its own, stops it,
+# and starts a second one, which cannot raise the stopped window and shows
+# its dialog instead. Sets `first` and `second` to their process ids and
+# `dialog` to the dialog's window; the caller continues the first (`kill
+# -CONT`) once done with the second.
+second_start_with_dialog() {
+  start_session_bus
+  start_on_board one
+  first=$started_pid
+  window_of "$first" 60 > /dev/null || fail "no window of the first start"
+  kill -STOP "$first"
+  start_on_board one
+  second=$started_pid
+  dialog=$(window_of "$second" 30) || { kill -CONT "$first"; fail "no dialog from the second start"; }
+}
+
 # Runs the node script $1 for at most $2 s against a WebKitWebDriver of its
 # own (on a free port, given to the script as PORT), with the environment
 # assignments that follow; fails with the driver's log when the script does.
