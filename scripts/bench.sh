@@ -38,6 +38,7 @@ program typing|bench/e2e/board_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tesser
 program edit mode on large boards|bench/e2e/board_edit_mode.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_edit_mode
 program typing in a note of 1 MiB|bench/e2e/note_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts note_typing
 program start-up and memory on large boards|bench/e2e/board_startup.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_startup
+program start-up on one group of many sub-groups|bench/e2e/board_subgroups.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_subgroups
 program command round trip|bench/bridge_roundtrip_bench.sh|bench/bridge_roundtrip_bench.sh $build/tessery
 "
 

@@ -114,6 +114,41 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
     expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(ids);
   });
 
+  it("shows one group of 5,000 sub-groups whole and saves a keystroke in its last one", async () => {
+    // The shape a file of groups nested thousands deep takes once the reader has lifted them.
+    const SUBGROUPS = 5000;
+    const subgroups = Array.from({ length: SUBGROUPS }, (_, i) =>
+      group(`s${i + 1}`, [titledRow(`r${i + 1}`)]),
+    );
+    const { session, file } = await start([group("g", subgroups)]);
+    const titles = ["g", ...subgroups.map((item) => item.group.id)];
+    const drawnGroups = () =>
+      session.execute<string[]>(
+        "return [...document.querySelectorAll('.group-title')].map((f) => f.value);",
+      );
+    await waitFor(
+      "every group drawn",
+      async () => ((await drawnGroups()).length === titles.length ? true : undefined),
+      DRAWN_WITHIN_MS,
+      200,
+    );
+    expect(await drawnGroups()).toEqual(titles);
+
+    await (await session.find('button[title="Edit rows"]')).click();
+    const last = ".group-body > .group-box:last-child .row-item";
+    await session.execute(`document.querySelector(${JSON.stringify(last)}).scrollIntoView()`);
+    await (await session.waitForElement(`${last}.editable .row-text`, DRAWN_WITHIN_MS)).type("!");
+    const saved = await waitFor(
+      "the keystroke in the board file",
+      () => file.writes.find((write) => write.text.includes('"text": "!"')),
+      DRAWN_WITHIN_MS,
+    );
+    const typed = subgroups.map((item, i) =>
+      group(item.group.id, [titledRow(`r${i + 1}`, { text: i === SUBGROUPS - 1 ? "!" : "" })]),
+    );
+    expect((JSON.parse(saved.text) as { items: BoardItem[] }).items).toEqual([group("g", typed)]);
+  });
+
   it("drags a row drawn late over another one drawn late", async () => {
     const { session, file } = await start();
     await waitFor(

@@ -46,23 +46,24 @@ export function onlyAppended(
   list: HTMLElement,
   appended: Set<Node>,
 ): boolean {
-  const added: Node[] = [];
+  // A set rather than a list: a step of a large board appends thousands of items, each of which
+  // sets its own sizes once it is in the page, and every such record is looked up here.
+  const added = new Set<Node>();
   for (const record of records) {
     if (record.type !== "childList" || record.target !== list) continue;
     const after = record.nextSibling;
     if (record.removedNodes.length > 0 || (after !== null && !isGhost(after))) return false;
-    added.push(...record.addedNodes);
+    for (const node of record.addedNodes) added.add(node);
   }
   const inside = (node: Node | null) => {
-    while (node && node !== list && !appended.has(node) && !added.includes(node))
-      node = node.parentNode;
+    while (node && node !== list && !appended.has(node) && !added.has(node)) node = node.parentNode;
     return node !== null && node !== list;
   };
   for (const record of records) {
     if (record.target === list && record.type === "childList") continue;
     if (!inside(record.target)) return false;
   }
-  if (added.length === 0 && appended.size === 0) return false;
+  if (added.size === 0 && appended.size === 0) return false;
   for (const node of added) appended.add(node);
   return true;
 }
