@@ -56,14 +56,18 @@ function setup(drawn = items.length, scrolledTo = 0) {
   return { ...hook, modes };
 }
 
+/** The next frame, and the task right after it in which a step runs. */
 async function step() {
   await act(async () => {
-    await vi.runOnlyPendingTimersAsync();
+    // A frame of the fake clock's 60 Hz.
+    await vi.advanceTimersByTimeAsync(17);
   });
 }
 
 beforeEach(() => {
-  vi.useFakeTimers();
+  vi.useFakeTimers({
+    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"],
+  });
   list.current.scrollTop = 0;
 });
 afterEach(() => {
@@ -84,8 +88,20 @@ describe("useModeSwitch", () => {
     expect(second.slice(0, 41 + MODE_STEP_ROWS).every(Boolean)).toBe(true);
     expect(second.filter(Boolean)).toHaveLength(41 + MODE_STEP_ROWS);
 
-    for (let i = 0; i < 10; i++) await step();
+    for (let i = 0; i < items.length / MODE_STEP_ROWS; i++) await step();
     expect(modes().every(Boolean)).toBe(true);
+  });
+
+  it("lets the frame that shows the rows near the view be drawn before the next step", async () => {
+    const { rerender, modes } = setup();
+    rerender({ current: state(true) });
+    // Timers due before the frame run first; the step waits for the frame.
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(modes().filter(Boolean)).toHaveLength(NEAR);
+    await step();
+    expect(modes().filter(Boolean)).toHaveLength(NEAR + MODE_STEP_ROWS);
   });
 
   it("switches rows not yet drawn, and rows added since, at once", () => {

@@ -4,7 +4,9 @@ import { countRows, itemId, type BoardItem } from "../model";
 import type { ItemViewState } from "./types";
 
 /** Rows that take a new mode in each task after those near the view, at each end of the range. */
-export const MODE_STEP_ROWS = 250;
+export const MODE_STEP_ROWS = 80;
+/** How long a step waits for the next frame before it runs without one. */
+const FRAME_WAIT_MS = 100;
 
 interface Switch {
   /** The mode this switch is for. */
@@ -86,6 +88,32 @@ function anchorIn(
   return null;
 }
 
+/**
+ * Runs `task` in a task of its own once the page has been painted: right after the next frame,
+ * or after `FRAME_WAIT_MS` where no frame comes (the view may hold frames back). Timers that are
+ * due before a frame would otherwise run first, and a switch in steps would keep the click's own
+ * frame from being painted until every step had run.
+ */
+function afterNextFrame(task: () => void): { cancel(): void } {
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(fallback);
+    cancelAnimationFrame(frame);
+    task();
+  };
+  const fallback = setTimeout(run, FRAME_WAIT_MS);
+  const frame = requestAnimationFrame(() => setTimeout(run, 0));
+  return {
+    cancel() {
+      done = true;
+      clearTimeout(fallback);
+      cancelAnimationFrame(frame);
+    },
+  };
+}
+
 /** The range grown by at least `MODE_STEP_ROWS` rows at each end that has items left. */
 function grown(items: readonly BoardItem[], lo: number, hi: number): [number, number] {
   for (let rows = 0; lo > 0 && rows < MODE_STEP_ROWS;) rows += rowsOf(items[--lo]);
@@ -165,7 +193,7 @@ export function useModeSwitch(
     // A task of its own, so that the page is painted and input is handled in between.
     // The step is drawn before the task ends, so that nothing (a scroll above all) comes between
     // measuring the item to keep in place and drawing the step.
-    const timer = setTimeout(() => {
+    const timer = afterNextFrame(() => {
       if (scrolled()) return settle();
       keepInPlace();
       flushSync(() =>
@@ -176,8 +204,8 @@ export function useModeSwitch(
           return done ? { ...s, ...SETTLED } : { ...s, lo: nextLo, hi: nextHi };
         }),
       );
-    }, 0);
-    return () => clearTimeout(timer);
+    });
+    return () => timer.cancel();
   }, [lagging, lo, hi, itemCount]);
 
   // A scroll brings other rows into view: every row takes the mode at once.
