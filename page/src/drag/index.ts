@@ -11,6 +11,7 @@ export {
   slotIndexAt,
 } from "./engine";
 export type { DropSlot, Measure, PlannedSlide, Point, Rect } from "./engine";
+export { FAR_MARK } from "./layoutRecords";
 export { registerGroupElement, registerItemElement } from "./registry";
 export type { DragKind, ElementRegistry } from "./registry";
 export { measureRegistry, useDrag } from "./useDrag";

@@ -1,5 +1,16 @@
 // What a batch of mutation records of the row list says about the places of its items.
 
+/**
+ * The mark that the board view puts on a root item far from the view (`data-far`): the style
+ * sheet then draws the item on a layer of its own, which moves nothing.
+ */
+export const FAR_MARK = "data-far";
+
+/** The records less those of the far mark coming and going, which change no place. */
+export function withoutFarMarks(records: readonly MutationRecord[]): MutationRecord[] {
+  return records.filter((record) => record.attributeName !== FAR_MARK);
+}
+
 /** Whether the node is, or is inside, the drag ghost. */
 export function isGhost(node: Node): boolean {
   const element = node instanceof Element ? node : node.parentElement;

@@ -9,7 +9,7 @@ import {
   slidesInView,
   type Rect,
 } from "./engine";
-import { changesLayout, isGhost, onlyAppended } from "./layoutRecords";
+import { changesLayout, isGhost, onlyAppended, withoutFarMarks } from "./layoutRecords";
 import type { ElementRegistry } from "./registry";
 
 // What a scroll or a resize since the last change does: neither counts as a move. Places are
@@ -195,7 +195,9 @@ export function useMoveAnimation(
     // row size changes paddings, a menu opens): that is no move either, and the places are
     // taken afresh after it, once the change is in the page and once any transition of a
     // size has ended. Changes of the items take their own records before this sees them.
-    const observer = new MutationObserver((records) => {
+    const observer = new MutationObserver((all) => {
+      const records = withoutFarMarks(all);
+      if (records.length === 0) return;
       if (onlyAppended(records, list, appended.current)) extend.current();
       else if (changesLayout(records)) retake.current();
     });
@@ -241,7 +243,7 @@ export function useMoveAnimation(
       list.offsetWidth === last.current.width &&
       list.offsetHeight === last.current.height
     ) {
-      const records = observer.takeRecords();
+      const records = withoutFarMarks(observer.takeRecords());
       if (!changesLayout(records)) return;
       const changed = previousItems && changedInPlace(previousItems, items);
       if (changed && keepsPlaces(changed, records, registry, last.current.rects)) return;

@@ -14,6 +14,7 @@ import type { ItemViewState } from "./types";
 import { useBoardActions } from "./useBoardActions";
 import { useBoardViewState } from "./useBoardViewState";
 import { useDrawnItems } from "./useDrawnItems";
+import { useFarItems } from "./useFarItems";
 import { useModeSwitch } from "./useModeSwitch";
 import { useOutsidePress } from "./useOutsidePress";
 
@@ -138,12 +139,9 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const rowListStyle = { "--row-scale": board.rowScale } as CSSProperties;
   const drawn = useDrawnItems(items, board.loaded);
   const drawnItems = drawn === items.length ? items : items.slice(0, drawn);
-  const stateAt = useModeSwitch(
-    items,
-    itemState,
-    () => registry.itemElementsByContainer.get(ROOT_CONTAINER_ID),
-    rowListRef,
-  );
+  const rootElements = () => registry.itemElementsByContainer.get(ROOT_CONTAINER_ID);
+  const stateAt = useModeSwitch(items, itemState, rootElements, rowListRef);
+  useFarItems(rowListRef, rootElements);
 
   return (
     // Until the load has ended the board shown is not the file's: it takes no edits, so that

@@ -1,0 +1,66 @@
+import { useLayoutEffect, useRef, type RefObject } from "react";
+import { FAR_MARK } from "../drag";
+
+/**
+ * Marks each root item of the row list that lies more than one view's height above or below
+ * the list's view with `data-far`, and takes the mark off again as the item comes near. The
+ * style sheet draws a marked item on a layer of its own, confined to its box: a change
+ * elsewhere on the page (a keystroke, a slide, a row taking edit mode) then costs the engine
+ * nothing for it, where every item after a change used to cost it some, so that on a large
+ * board the cost of a change grew with the board. A marked item is never on screen, so nothing
+ * changes to the eye; it stays in the page whole, and can be focused, tabbed to, selected,
+ * measured and read by a screen reader as before.
+ *
+ * `elements` gives the root list's item elements by id; they are looked at after every render.
+ * Where the page has no IntersectionObserver nothing is marked.
+ */
+export function useFarItems(
+  list: RefObject<HTMLElement | null>,
+  elements: () => ReadonlyMap<string, HTMLElement> | undefined,
+): void {
+  const observer = useRef<IntersectionObserver | null>(null);
+  const watched = useRef(new Set<Element>());
+
+  useLayoutEffect(() => {
+    const root = list.current;
+    if (!root || typeof IntersectionObserver !== "function") return;
+    const seen = watched.current;
+    const near = new IntersectionObserver(
+      (entries) => {
+        for (const { target, isIntersecting } of entries) {
+          if (isIntersecting) target.removeAttribute(FAR_MARK);
+          else target.setAttribute(FAR_MARK, "");
+        }
+      },
+      // One view's height on either side of the view.
+      { root, rootMargin: "100% 0px" },
+    );
+    observer.current = near;
+    return () => {
+      near.disconnect();
+      observer.current = null;
+      for (const element of seen) element.removeAttribute(FAR_MARK);
+      seen.clear();
+    };
+  }, [list]);
+
+  useLayoutEffect(() => {
+    const near = observer.current;
+    if (!near) return;
+    const seen = watched.current;
+    const current = new Set<Element>(elements()?.values());
+    for (const element of current) {
+      if (seen.has(element)) continue;
+      near.observe(element);
+      seen.add(element);
+    }
+    // Every current element is watched now: the sets differ only by elements gone.
+    if (seen.size === current.size) return;
+    for (const element of seen) {
+      if (current.has(element)) continue;
+      near.unobserve(element);
+      element.removeAttribute(FAR_MARK);
+      seen.delete(element);
+    }
+  });
+}
