@@ -373,6 +373,43 @@ describe("the slide after a change of the items", () => {
     }
   });
 
+  it("slides the rows of a group that was far from the view at the last change, once scrolled to", async () => {
+    // Far from the view, the rows inside a group are not measured.
+    const groups = Array.from({ length: 12 }, (_, n) =>
+      g(
+        `G${n}`,
+        Array.from({ length: 8 }, (_, i) => r(`g${n}r${i}`)),
+      ),
+    );
+    const page = await harness.open({ items: groups });
+    const scrollToGroup = (n: number) =>
+      page.evaluate((n) => {
+        const target = document.querySelectorAll(".group-box")[n];
+        const list = document.querySelector(".row-list")!;
+        list.scrollTop += target.getBoundingClientRect().top - list.getBoundingClientRect().top;
+      }, n);
+    await scrollToGroup(10);
+    await page.waitForTimeout(100);
+    await removeRow(page, "g10r2");
+    await page.waitForTimeout(SLIDE_SETTLE_MS);
+    // Measured afresh at the top (a menu opened and closed there), then back without a change.
+    await scrollToGroup(0);
+    await page.waitForTimeout(100);
+    await page
+      .locator(".row-item:has(> .row-title[value='g0r0'])")
+      .getByTitle("More actions")
+      .click();
+    await page.getByTitle("More actions").first().click();
+    await page.waitForTimeout(100);
+    await scrollToGroup(10);
+    await page.waitForTimeout(100);
+    await page.evaluate(() => (window.slides = []));
+    await page.keyboard.press("Control+z");
+    expect(await structure(page)).toContain("G10[g10r0|g10r1|g10r2|g10r3");
+    const moved = await slides(page);
+    for (let i = 3; i < 8; i++) expect(moved[`g10r${i}`]).toBe("from above");
+  });
+
   it("slides from the places of the new layout after the window was resized", async () => {
     const items = [r("a"), g("G", [r("g1")]), r("b"), r("c")];
     const page = await harness.open({ items });

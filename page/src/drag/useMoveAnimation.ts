@@ -82,12 +82,48 @@ function keepsPlaces(
   return true;
 }
 
-function registeredElements(registry: ElementRegistry): Map<string, HTMLElement> {
+// How far from the row list's view, in views' heights, the items inside a group are measured.
+// Only what lies within one view's height of the view slides; a group farther away than this
+// is measured as a whole, and what it holds rides on its slide.
+const MEASURED_VIEWS = 2;
+
+/** Whether a box whose top lies `top` below the view's top is within reach of the view. */
+function nearView(top: number, height: number, viewHeight: number): boolean {
+  return top < (MEASURED_VIEWS + 1) * viewHeight && top + height > -MEASURED_VIEWS * viewHeight;
+}
+
+interface Places {
+  /** Item id → its element's rectangle, relative to the row list's box. */
+  readonly rects: Map<string, Rect>;
+  /** Item id → its element, for every item in `rects`. */
+  readonly elements: Map<string, HTMLElement>;
+}
+
+/**
+ * The places of the drawn items, relative to the row list's box, by `measure`: every item of
+ * the root list, and the items inside each group that lies within `MEASURED_VIEWS` views'
+ * heights of the view. On a large board that keeps a change from measuring every row.
+ */
+function measurePlaces(
+  registry: ElementRegistry,
+  list: HTMLElement | null,
+  measure: (element: HTMLElement) => Rect,
+): Places {
+  const origin = list?.getBoundingClientRect();
+  const height = list?.clientHeight ?? 0;
+  const rects = new Map<string, Rect>();
   const elements = new Map<string, HTMLElement>();
-  for (const byId of registry.itemElementsByContainer.values()) {
-    for (const [id, element] of byId) elements.set(id, element);
-  }
-  return elements;
+  const near = (rect: Rect) => !list || nearView(rect.top, rect.height, height);
+  const take = (containerId: string) => {
+    for (const [id, element] of registry.itemElementsByContainer.get(containerId) ?? []) {
+      const rect = relativeTo(measure(element), origin);
+      rects.set(id, rect);
+      elements.set(id, element);
+      if (registry.itemElementsByContainer.has(id) && near(rect)) take(id);
+    }
+  };
+  take(ROOT_CONTAINER_ID);
+  return { rects, elements };
 }
 
 // The element's rectangle where the layout puts it, leaving out the translations of slides that
@@ -144,11 +180,7 @@ export function useMoveAnimation(
   retake.current = () => {
     if (!last.current) return;
     const list = rowListRef.current;
-    const origin = list?.getBoundingClientRect();
-    const rects = new Map<string, Rect>();
-    for (const [id, element] of registeredElements(registry)) {
-      rects.set(id, relativeTo(layoutRect(element, list), origin));
-    }
+    const { rects } = measurePlaces(registry, list, (element) => layoutRect(element, list));
     last.current = {
       rects,
       scrollLeft: list?.scrollLeft ?? 0,
@@ -183,6 +215,39 @@ export function useMoveAnimation(
       if (appended.current.has(element)) take(id, element);
     }
   };
+
+  // Before a change of the items is drawn, the items that the last measuring left out as far
+  // from the view but that have come near it since (by a scroll) are measured where they still
+  // stand, so that they slide like the rest.
+  const fill = useRef(() => {});
+  fill.current = () => {
+    const snapshot = last.current;
+    const list = rowListRef.current;
+    if (!snapshot || !list) return;
+    let origin: Rect | undefined;
+    const dx = list.scrollLeft - snapshot.scrollLeft;
+    const dy = list.scrollTop - snapshot.scrollTop;
+    const height = list.clientHeight;
+    const take = (containerId: string) => {
+      for (const [id, element] of registry.itemElementsByContainer.get(containerId) ?? []) {
+        let rect = snapshot.rects.get(id);
+        if (!rect) {
+          origin ??= list.getBoundingClientRect();
+          const now = relativeTo(layoutRect(element, list), origin);
+          rect = { ...now, left: now.left + dx, top: now.top + dy };
+          snapshot.rects.set(id, rect);
+        }
+        if (
+          registry.itemElementsByContainer.has(id) &&
+          nearView(rect.top - dy, rect.height, height)
+        )
+          take(id);
+      }
+    };
+    take(ROOT_CONTAINER_ID);
+  };
+  // While the board view renders a change, the page still shows the places from before it.
+  if (items !== lastItems.current) fill.current();
 
   useLayoutEffect(() => {
     const list = rowListRef.current;
@@ -250,7 +315,6 @@ export function useMoveAnimation(
     }
 
     const seenScrollBefore = seenScroll.current;
-    const elements = registeredElements(registry);
     // Stop running slides, so every element stands at its place in the layout. Those that do
     // not slide again get their inline transition back off below: the style sheet's own
     // transitions of colours stay in force.
@@ -268,11 +332,9 @@ export function useMoveAnimation(
       observer?.takeRecords();
     };
 
-    const origin = list?.getBoundingClientRect();
-    const rects = new Map<string, Rect>();
-    for (const [id, element] of elements) {
-      rects.set(id, relativeTo(element.getBoundingClientRect(), origin));
-    }
+    const { rects, elements } = measurePlaces(registry, list, (element) =>
+      element.getBoundingClientRect(),
+    );
 
     const previous = last.current;
     const now: Snapshot = {
