@@ -139,9 +139,9 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const rowListStyle = { "--row-scale": board.rowScale } as CSSProperties;
   const drawn = useDrawnItems(items, board.loaded);
   const drawnItems = drawn === items.length ? items : items.slice(0, drawn);
-  const rootElements = () => registry.itemElementsByContainer.get(ROOT_CONTAINER_ID);
-  const stateAt = useModeSwitch(items, itemState, rootElements, rowListRef);
-  useFarItems(rowListRef, rootElements);
+  const listElements = (containerId: string) => registry.itemElementsByContainer.get(containerId);
+  const modes = useModeSwitch(items, itemState, listElements, rowListRef);
+  useFarItems(rowListRef, () => listElements(ROOT_CONTAINER_ID));
 
   return (
     // Until the load has ended the board shown is not the file's: it takes no edits, so that
@@ -173,16 +173,17 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
         className={board.dropShadowsEnabled ? "row-list shadows-enabled" : "row-list"}
         style={rowListStyle}
       >
-        {drawnItems.map((item, index) =>
+        {drawnItems.map((item) =>
           item.kind === "row" ? (
-            renderRow(item.row, ROOT_CONTAINER_ID, stateAt(index, item.row.id), actions)
+            renderRow(item.row, ROOT_CONTAINER_ID, modes.of(item.row.id), actions)
           ) : (
             <GroupView
               key={item.group.id}
               group={item.group}
               containerId={ROOT_CONTAINER_ID}
               depth={0}
-              state={stateAt(index, item.group.id)}
+              state={modes.of(item.group.id)}
+              childState={modes.childrenStepped(item.group.id) ? modes.of : undefined}
               actions={actions}
             />
           ),

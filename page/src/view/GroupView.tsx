@@ -12,6 +12,8 @@ export interface GroupViewProps {
   /** 0 for a group in the root list, one more for each enclosing group. */
   readonly depth: number;
   readonly state: ItemViewState;
+  /** The state each child is drawn with, where it is not `state` (edit mode reaching a large group). */
+  readonly childState?: (id: string) => ItemViewState;
   readonly actions: BoardActions;
 }
 
@@ -36,6 +38,7 @@ function sameGroupView(a: GroupViewProps, b: GroupViewProps): boolean {
     a.containerId === b.containerId &&
     a.depth === b.depth &&
     a.state === b.state &&
+    a.childState === b.childState &&
     a.actions === b.actions &&
     (g === h ||
       (g.id === h.id &&
@@ -49,7 +52,7 @@ function sameGroupView(a: GroupViewProps, b: GroupViewProps): boolean {
 /** Draws one group with its header and, unless collapsed, its children; nothing while dragged. */
 export const GroupView = memo(GroupViewInner, sameGroupView);
 
-function GroupBox({ group, containerId, depth, state, actions }: GroupViewProps) {
+function GroupBox({ group, containerId, depth, state, childState, actions }: GroupViewProps) {
   const register = useCallback(
     (element: HTMLDivElement | null) =>
       actions.registerGroupElement(containerId, group.id, element),
@@ -167,14 +170,14 @@ function GroupBox({ group, containerId, depth, state, actions }: GroupViewProps)
         <div className="group-body">
           {group.children.map((item) =>
             item.kind === "row" ? (
-              renderRow(item.row, group.id, state, actions)
+              renderRow(item.row, group.id, childState?.(item.row.id) ?? state, actions)
             ) : (
               <GroupView
                 key={item.group.id}
                 group={item.group}
                 containerId={group.id}
                 depth={depth + 1}
-                state={state}
+                state={childState?.(item.group.id) ?? state}
                 actions={actions}
               />
             ),

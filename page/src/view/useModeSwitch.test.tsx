@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
-import type { BoardItem } from "../model";
-import { titledRow } from "../test/boards";
+import { itemId, type BoardItem } from "../model";
+import { group, titledRow } from "../test/boards";
 import type { ItemViewState } from "./types";
 import { MODE_STEP_ROWS, useModeSwitch } from "./useModeSwitch";
 
@@ -48,11 +48,16 @@ function setup(drawn = items.length, scrolledTo = 0) {
   ));
   const hook = renderHook(
     ({ current }: { current: ItemViewState }) =>
-      useModeSwitch(items, current, () => elements, list),
+      useModeSwitch(
+        items,
+        current,
+        (containerId) => (containerId === "root" ? elements : undefined),
+        list,
+      ),
     { initialProps: { current: state(false) } },
   );
   /** The edit mode each root item is drawn with. */
-  const modes = () => items.map((_, i) => hook.result.current(i, `r${i}`).editMode);
+  const modes = () => items.map((_, i) => hook.result.current.of(`r${i}`).editMode);
   return { ...hook, modes };
 }
 
@@ -151,10 +156,38 @@ describe("useModeSwitch", () => {
     expect(modes().every(Boolean)).toBe(false);
   });
 
+  it("switches the rows of one large group near the view at once and the rest in steps", async () => {
+    const board = [group("g", items)];
+    const elements = new Map(
+      items.map((item, i) => [itemId(item), box(i * ROW_HEIGHT, ROW_HEIGHT - 8)]),
+    );
+    const { rerender, result } = renderHook(
+      ({ current }: { current: ItemViewState }) =>
+        useModeSwitch(
+          board,
+          current,
+          (containerId) => (containerId === "g" ? elements : undefined),
+          list,
+        ),
+      { initialProps: { current: state(false) } },
+    );
+    const modes = () => items.map((_, i) => result.current.of(`r${i}`).editMode);
+    rerender({ current: state(true) });
+    // The group's own header takes the mode with the click.
+    expect(result.current.childrenStepped("g")).toBe(true);
+    expect(result.current.of("g").editMode).toBe(true);
+    expect(modes().filter(Boolean)).toHaveLength(NEAR);
+    await step();
+    expect(modes().filter(Boolean)).toHaveLength(NEAR + MODE_STEP_ROWS);
+    for (let i = 0; i < items.length / MODE_STEP_ROWS; i++) await step();
+    expect(modes().every(Boolean)).toBe(true);
+    expect(result.current.childrenStepped("g")).toBe(false);
+  });
+
   it("passes every other change of the state to every row at once", () => {
     const { rerender, result } = setup();
     const open = state(false, { actionsMenuFor: "r1999" });
     rerender({ current: open });
-    expect(result.current(1999, "r1999")).toBe(open);
+    expect(result.current.of("r1999")).toBe(open);
   });
 });

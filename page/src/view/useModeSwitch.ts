@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { flushSync } from "react-dom";
-import { countRows, itemId, type BoardItem } from "../model";
+import { ROOT_CONTAINER_ID, countRows, itemId, type BoardItem } from "../model";
 import type { ItemViewState } from "./types";
 
 /** Rows that take a new mode in each task after those near the view, at each end of the range. */
@@ -11,12 +11,12 @@ const FRAME_WAIT_MS = 100;
 interface Switch {
   /** The mode this switch is for. */
   readonly editMode: boolean;
-  /** The state the items outside `lo`..`hi` are still drawn with; null once every item has it. */
+  /** The state the units outside `lo`..`hi` are still drawn with; null once every item has it. */
   readonly lagging: ItemViewState | null;
-  /** The root items from `lo` up to, not including, `hi` are drawn with the current state. */
+  /** The units from `lo` up to, not including, `hi` are drawn with the current state. */
   readonly lo: number;
   readonly hi: number;
-  /** The ids of the root items drawn when the mode changed; any other item takes it at once. */
+  /** The ids of the units drawn when the mode changed; any other item takes it at once. */
   readonly drawn: ReadonlySet<string>;
 }
 
@@ -27,24 +27,51 @@ function rowsOf(item: BoardItem): number {
 }
 
 /**
- * The root items whose elements lie within one view's height of the row list's view, as a range
- * of indices, and the ids of the root items drawn at all.
+ * What takes a new mode at once: a root item, or, for a root group of more rows than a step
+ * holds (its header takes the mode with the click), each of its children.
+ */
+interface Unit {
+  readonly id: string;
+  /** The id of the list that holds it. */
+  readonly containerId: string;
+  readonly rows: number;
+}
+
+function unitsOf(items: readonly BoardItem[]): Unit[] {
+  const units: Unit[] = [];
+  for (const item of items) {
+    const rows = rowsOf(item);
+    if (item.kind === "group" && rows > MODE_STEP_ROWS) {
+      for (const child of item.group.children)
+        units.push({ id: itemId(child), containerId: item.group.id, rows: rowsOf(child) });
+    } else {
+      units.push({ id: itemId(item), containerId: ROOT_CONTAINER_ID, rows });
+    }
+  }
+  return units;
+}
+
+/** The item elements of a list by id: the root list's, or a group's children's. */
+export type ListElements = (containerId: string) => ReadonlyMap<string, HTMLElement> | undefined;
+
+/**
+ * The units whose elements lie within one view's height of the row list's view, as a range
+ * of indices, and the ids of the units drawn at all.
  */
 function nearView(
-  items: readonly BoardItem[],
-  elements: ReadonlyMap<string, HTMLElement> | undefined,
+  units: readonly Unit[],
+  elements: ListElements,
   list: HTMLElement | null,
 ): Pick<Switch, "lo" | "hi" | "drawn"> {
-  if (!list || !elements) return { lo: 0, hi: items.length, drawn: new Set() };
+  if (!list) return { lo: 0, hi: units.length, drawn: new Set() };
   const view = list.getBoundingClientRect();
   const top = view.top - view.height;
   const bottom = view.bottom + view.height;
   let lo = -1;
   let hi = 0;
   const drawn = new Set<string>();
-  items.forEach((item, index) => {
-    const id = itemId(item);
-    const element = elements.get(id);
+  units.forEach(({ id, containerId }, index) => {
+    const element = elements(containerId)?.get(id);
     if (!element) return;
     drawn.add(id);
     const rect = element.getBoundingClientRect();
@@ -114,38 +141,64 @@ function afterNextFrame(task: () => void): { cancel(): void } {
   };
 }
 
-/** The range grown by at least `MODE_STEP_ROWS` rows at each end that has items left. */
-function grown(items: readonly BoardItem[], lo: number, hi: number): [number, number] {
-  for (let rows = 0; lo > 0 && rows < MODE_STEP_ROWS;) rows += rowsOf(items[--lo]);
-  for (let rows = 0; hi < items.length && rows < MODE_STEP_ROWS;) rows += rowsOf(items[hi++]);
+/** The range grown by at least `MODE_STEP_ROWS` rows at each end that has units left. */
+function grown(units: readonly Unit[], lo: number, hi: number): [number, number] {
+  for (let rows = 0; lo > 0 && rows < MODE_STEP_ROWS;) rows += units[--lo].rows;
+  for (let rows = 0; hi < units.length && rows < MODE_STEP_ROWS;) rows += units[hi++].rows;
   return [lo, hi];
 }
 
+/** The state each item is drawn with while a switch is under way, by id. */
+export interface ModeStates {
+  /** The state of a root item, or of a child of a group that `childrenStepped` names. */
+  of(id: string): ItemViewState;
+  /** Whether the children of this root group take the mode one by one, rather than with it. */
+  childrenStepped(groupId: string): boolean;
+}
+
 /**
- * The state each root item is drawn with. When edit mode is turned on or off, the root items on
- * screen and within one view's height of it take the new mode in that same render, and the rest
+ * The state each item is drawn with. When edit mode is turned on or off, the items on screen
+ * and within one view's height of it take the new mode in that same render, and the rest
  * follow in tasks of their own, outward from there, so that the click is answered in the time
- * that the rows near the view take, whatever the size of the board. Until an item's turn it is
+ * that the rows near the view take, whatever the size of the board. The items that switch
+ * together are the root items, except that a root group of more rows than a step holds takes
+ * the mode with the click itself and its children follow one by one. Until an item's turn it is
  * drawn with the state it had; the mode changing again meanwhile, or a scroll of the row list,
  * makes every item take it at once. Items that take the mode later may change their heights
  * (edit mode draws the fields with borders): the row list's scroll offset is kept so that the
  * first item within the view stays where it is on screen, as the rows in view should not move.
  * Every other change of the state reaches every item at once.
  *
- * `elements` are the root list's item elements by id, `list` the row list.
+ * `elements` gives a list's item elements by id, `list` is the row list.
  */
 export function useModeSwitch(
   items: readonly BoardItem[],
   state: ItemViewState,
-  elements: () => ReadonlyMap<string, HTMLElement> | undefined,
+  elements: ListElements,
   list: RefObject<HTMLElement | null>,
-): (index: number, id: string) => ItemViewState {
+): ModeStates {
   const [switching, setSwitching] = useState<Switch>({ editMode: state.editMode, ...SETTLED });
   // The state of the last render committed: what every item not yet switched is drawn with.
   const committed = useRef(state);
   useLayoutEffect(() => {
     committed.current = state;
   });
+  // The units of the board, taken while a switch is under way.
+  const unitsFor = useRef<{
+    items: readonly BoardItem[];
+    units: Unit[];
+    index: Map<string, number>;
+  } | null>(null);
+  const unitsNow = (): { units: Unit[]; index: Map<string, number> } => {
+    const itemsNow = latestItems.current;
+    if (unitsFor.current?.items !== itemsNow) {
+      const units = unitsOf(itemsNow);
+      unitsFor.current = { items: itemsNow, units, index: new Map(units.map((u, i) => [u.id, i])) };
+    }
+    return unitsFor.current;
+  };
+  const latestItems = useRef(items);
+  latestItems.current = items;
 
   let current = switching;
   if (switching.editMode !== state.editMode) {
@@ -154,7 +207,7 @@ export function useModeSwitch(
         ? {
             editMode: state.editMode,
             lagging: committed.current,
-            ...nearView(items, elements(), list.current),
+            ...nearView(unitsNow().units, elements, list.current),
           }
         : { editMode: state.editMode, ...SETTLED };
     setSwitching(current);
@@ -162,8 +215,6 @@ export function useModeSwitch(
 
   const { lagging, lo, hi } = current;
   const itemCount = items.length;
-  const itemsNow = useRef(items);
-  itemsNow.current = items;
   // The item to keep in its place on screen across the next step, and the row list's scroll
   // offset as the last step left it: any other offset is a scroll of the user's.
   const anchor = useRef<Anchor | null>(null);
@@ -174,7 +225,7 @@ export function useModeSwitch(
     flushSync(() => setSwitching((s) => (s.lagging === null ? s : { ...s, ...SETTLED })));
   };
   const keepInPlace = () => {
-    anchor.current = anchorIn(elements(), list.current);
+    anchor.current = anchorIn(elements(ROOT_CONTAINER_ID), list.current);
   };
   useLayoutEffect(() => {
     const kept = anchor.current;
@@ -196,11 +247,12 @@ export function useModeSwitch(
     const timer = afterNextFrame(() => {
       if (scrolled()) return settle();
       keepInPlace();
+      const { units } = unitsNow();
       flushSync(() =>
         setSwitching((s) => {
           if (s.lagging === null) return s;
-          const [nextLo, nextHi] = grown(itemsNow.current, s.lo, s.hi);
-          const done = nextLo === 0 && nextHi >= itemsNow.current.length;
+          const [nextLo, nextHi] = grown(units, s.lo, s.hi);
+          const done = nextLo === 0 && nextHi >= units.length;
           return done ? { ...s, ...SETTLED } : { ...s, lo: nextLo, hi: nextHi };
         }),
       );
@@ -219,6 +271,16 @@ export function useModeSwitch(
     return () => element.removeEventListener("scroll", onScroll);
   }, [lagging, list]);
 
-  return (index, id) =>
-    lagging !== null && (index < lo || index >= hi) && current.drawn.has(id) ? lagging : state;
+  if (lagging === null) return { of: () => state, childrenStepped: () => false };
+  const { index } = unitsNow();
+  const drawn = current.drawn;
+  return {
+    of(id) {
+      const at = index.get(id);
+      return at !== undefined && (at < lo || at >= hi) && drawn.has(id) ? lagging : state;
+    },
+    childrenStepped(groupId) {
+      return !index.has(groupId);
+    },
+  };
 }
