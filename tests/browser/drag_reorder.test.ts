@@ -410,6 +410,27 @@ describe("the slide after a change of the items", () => {
     for (let i = 3; i < 8; i++) expect(moved[`g10r${i}`]).toBe("from above");
   });
 
+  it("slides the rows near the view inside a group of hundreds, and measures none far from it", async () => {
+    const page = await harness.open({
+      items: [
+        g(
+          "G",
+          Array.from({ length: 300 }, (_, i) => r(`in${i}`)),
+        ),
+      ],
+    });
+    await page.evaluate(() => {
+      const target = [...document.querySelectorAll(".row-item")][150];
+      const list = document.querySelector(".row-list")!;
+      list.scrollTop += target.getBoundingClientRect().top - list.getBoundingClientRect().top;
+    });
+    await page.waitForTimeout(100);
+    await removeRow(page, "in150");
+    const moved = await slides(page);
+    for (let i = 151; i < 160; i++) expect(moved[`in${i}`]).toBe("from below");
+    expect(moved.in299).toBeUndefined();
+  });
+
   it("slides from the places of the new layout after the window was resized", async () => {
     const items = [r("a"), g("G", [r("g1")]), r("b"), r("c")];
     const page = await harness.open({ items });

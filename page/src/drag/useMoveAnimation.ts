@@ -104,6 +104,50 @@ interface Places {
  * the root list, and the items inside each group that lies within `MEASURED_VIEWS` views'
  * heights of the view. On a large board that keeps a change from measuring every row.
  */
+/** A group's children as drawn, in their order on the page, with their ids. */
+function drawnChildren(registry: ElementRegistry, groupId: string): [string, HTMLElement][] {
+  const byId = registry.itemElementsByContainer.get(groupId);
+  const body = registry.groupElements.get(groupId)?.querySelector(":scope > .group-body");
+  if (!byId || !body) return [...(byId ?? [])];
+  const idOf = new Map<Element, string>();
+  for (const [id, element] of byId) idOf.set(element, id);
+  const children: [string, HTMLElement][] = [];
+  for (const element of body.children) {
+    const id = idOf.get(element);
+    if (id !== undefined) children.push([id, element as HTMLElement]);
+  }
+  return children;
+}
+
+/**
+ * The children of a group that lie within reach of the view, by `place` (a box's rectangle
+ * relative to the view's top), each with its rectangle: found by halving, since the children
+ * stand one below the other, so that a group of thousands measures only those near the view.
+ */
+function childrenNearView(
+  children: readonly [string, HTMLElement][],
+  place: (element: HTMLElement) => Rect,
+  viewHeight: number,
+): [string, HTMLElement, Rect][] {
+  const top = -MEASURED_VIEWS * viewHeight;
+  let lo = 0;
+  let hi = children.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    const rect = place(children[mid][1]);
+    if (rect.top + rect.height <= top) lo = mid + 1;
+    else hi = mid;
+  }
+  const near: [string, HTMLElement, Rect][] = [];
+  for (let i = lo; i < children.length; i++) {
+    const [id, element] = children[i];
+    const rect = place(element);
+    if (!nearView(rect.top, rect.height, viewHeight)) break;
+    near.push([id, element, rect]);
+  }
+  return near;
+}
+
 function measurePlaces(
   registry: ElementRegistry,
   list: HTMLElement | null,
@@ -113,16 +157,20 @@ function measurePlaces(
   const height = list?.clientHeight ?? 0;
   const rects = new Map<string, Rect>();
   const elements = new Map<string, HTMLElement>();
+  const place = (element: HTMLElement) => relativeTo(measure(element), origin);
   const near = (rect: Rect) => !list || nearView(rect.top, rect.height, height);
-  const take = (containerId: string) => {
-    for (const [id, element] of registry.itemElementsByContainer.get(containerId) ?? []) {
-      const rect = relativeTo(measure(element), origin);
-      rects.set(id, rect);
-      elements.set(id, element);
-      if (registry.itemElementsByContainer.has(id) && near(rect)) take(id);
-    }
+  const takeItem = (id: string, element: HTMLElement, rect: Rect) => {
+    rects.set(id, rect);
+    elements.set(id, element);
+    if (!registry.itemElementsByContainer.has(id) || !near(rect)) return;
+    const children = drawnChildren(registry, id);
+    const inReach = list
+      ? childrenNearView(children, place, height)
+      : children.map(([child, inner]) => [child, inner, place(inner)] as const);
+    for (const [child, inner, childRect] of inReach) takeItem(child, inner, childRect);
   };
-  take(ROOT_CONTAINER_ID);
+  for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? [])
+    takeItem(id, element, place(element));
   return { rects, elements };
 }
 
@@ -228,23 +276,29 @@ export function useMoveAnimation(
     const dx = list.scrollLeft - snapshot.scrollLeft;
     const dy = list.scrollTop - snapshot.scrollTop;
     const height = list.clientHeight;
-    const take = (containerId: string) => {
-      for (const [id, element] of registry.itemElementsByContainer.get(containerId) ?? []) {
-        let rect = snapshot.rects.get(id);
-        if (!rect) {
-          origin ??= list.getBoundingClientRect();
-          const now = relativeTo(layoutRect(element, list), origin);
-          rect = { ...now, left: now.left + dx, top: now.top + dy };
-          snapshot.rects.set(id, rect);
-        }
-        if (
-          registry.itemElementsByContainer.has(id) &&
-          nearView(rect.top - dy, rect.height, height)
-        )
-          take(id);
-      }
+    // Where the item stands now, relative to the view's top; in the last measuring's terms, the
+    // same place shifted by the distance scrolled since.
+    const place = (id: string, element: HTMLElement): Rect => {
+      const measured = snapshot.rects.get(id);
+      if (measured) return { ...measured, left: measured.left - dx, top: measured.top - dy };
+      origin ??= list.getBoundingClientRect();
+      return relativeTo(layoutRect(element, list), origin);
     };
-    take(ROOT_CONTAINER_ID);
+    const keep = (id: string, rect: Rect) => {
+      if (!snapshot.rects.has(id))
+        snapshot.rects.set(id, { ...rect, left: rect.left + dx, top: rect.top + dy });
+    };
+    const takeItem = (id: string, rect: Rect) => {
+      keep(id, rect);
+      if (!registry.itemElementsByContainer.has(id) || !nearView(rect.top, rect.height, height))
+        return;
+      const children = drawnChildren(registry, id);
+      const ids = new Map(children.map(([child, inner]) => [inner, child]));
+      const near = childrenNearView(children, (inner) => place(ids.get(inner)!, inner), height);
+      for (const [child, , childRect] of near) takeItem(child, childRect);
+    };
+    for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? [])
+      takeItem(id, place(id, element));
   };
   // While the board view renders a change, the page still shows the places from before it.
   if (items !== lastItems.current) fill.current();
