@@ -84,7 +84,8 @@ function keepsPlaces(
 
 // How far from the row list's view, in views' heights, the items inside a group are measured.
 // Only what lies within one view's height of the view slides; a group farther away than this
-// is measured as a whole, and what it holds rides on its slide.
+// is measured as a whole, and what it holds rides on its slide, as do the rows of a large group
+// that lie farther away than this.
 const MEASURED_VIEWS = 2;
 
 /** Whether a box whose top lies `top` below the view's top is within reach of the view. */
@@ -99,11 +100,6 @@ interface Places {
   readonly elements: Map<string, HTMLElement>;
 }
 
-/**
- * The places of the drawn items, relative to the row list's box, by `measure`: every item of
- * the root list, and the items inside each group that lies within `MEASURED_VIEWS` views'
- * heights of the view. On a large board that keeps a change from measuring every row.
- */
 /** A group's children as drawn, in their order on the page, with their ids. */
 function drawnChildren(registry: ElementRegistry, groupId: string): [string, HTMLElement][] {
   const byId = registry.itemElementsByContainer.get(groupId);
@@ -148,6 +144,11 @@ function childrenNearView(
   return near;
 }
 
+/**
+ * The places of the drawn items, relative to the row list's box, by `measure`: every item of
+ * the root list, and the items inside each group that lies within `MEASURED_VIEWS` views'
+ * heights of the view. On a large board that keeps a change from measuring every row.
+ */
 function measurePlaces(
   registry: ElementRegistry,
   list: HTMLElement | null,
