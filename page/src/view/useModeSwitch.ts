@@ -183,6 +183,8 @@ export function useModeSwitch(
   useLayoutEffect(() => {
     committed.current = state;
   });
+  const latestItems = useRef(items);
+  latestItems.current = items;
   // The units of the board, taken while a switch is under way.
   const unitsFor = useRef<{
     items: readonly BoardItem[];
@@ -197,8 +199,6 @@ export function useModeSwitch(
     }
     return unitsFor.current;
   };
-  const latestItems = useRef(items);
-  latestItems.current = items;
 
   let current = switching;
   if (switching.editMode !== state.editMode) {
