@@ -122,7 +122,7 @@ function drawnChildren(registry: ElementRegistry, groupId: string): [string, HTM
  */
 function childrenNearView(
   children: readonly [string, HTMLElement][],
-  place: (element: HTMLElement) => Rect,
+  place: (id: string, element: HTMLElement) => Rect,
   viewHeight: number,
 ): [string, HTMLElement, Rect][] {
   const top = -MEASURED_VIEWS * viewHeight;
@@ -130,14 +130,14 @@ function childrenNearView(
   let hi = children.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    const rect = place(children[mid][1]);
+    const rect = place(...children[mid]);
     if (rect.top + rect.height <= top) lo = mid + 1;
     else hi = mid;
   }
   const near: [string, HTMLElement, Rect][] = [];
   for (let i = lo; i < children.length; i++) {
     const [id, element] = children[i];
-    const rect = place(element);
+    const rect = place(id, element);
     if (!nearView(rect.top, rect.height, viewHeight)) break;
     near.push([id, element, rect]);
   }
@@ -145,9 +145,35 @@ function childrenNearView(
 }
 
 /**
- * The places of the drawn items, relative to the row list's box, by `measure`: every item of
- * the root list, and the items inside each group that lies within `MEASURED_VIEWS` views'
- * heights of the view. On a large board that keeps a change from measuring every row.
+ * Visits, with the rectangle that `place` gives each (relative to the view's top), every item
+ * of the root list and, inside each group that lies within `MEASURED_VIEWS` views' heights of
+ * the view, the children that lie there too; every child where `viewHeight` is null (no view to
+ * measure against).
+ */
+function visitNearView(
+  registry: ElementRegistry,
+  viewHeight: number | null,
+  place: (id: string, element: HTMLElement) => Rect,
+  visit: (id: string, element: HTMLElement, rect: Rect) => void,
+): void {
+  const take = (id: string, element: HTMLElement, rect: Rect) => {
+    visit(id, element, rect);
+    if (!registry.itemElementsByContainer.has(id)) return;
+    if (viewHeight !== null && !nearView(rect.top, rect.height, viewHeight)) return;
+    const children = drawnChildren(registry, id);
+    const inReach =
+      viewHeight === null
+        ? children.map(([child, inner]) => [child, inner, place(child, inner)] as const)
+        : childrenNearView(children, place, viewHeight);
+    for (const [child, inner, childRect] of inReach) take(child, inner, childRect);
+  };
+  for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? [])
+    take(id, element, place(id, element));
+}
+
+/**
+ * The places of the drawn items near the view (`visitNearView`), relative to the row list's
+ * box, by `measure`. On a large board that keeps a change from measuring every row.
  */
 function measurePlaces(
   registry: ElementRegistry,
@@ -155,23 +181,17 @@ function measurePlaces(
   measure: (element: HTMLElement) => Rect,
 ): Places {
   const origin = list?.getBoundingClientRect();
-  const height = list?.clientHeight ?? 0;
   const rects = new Map<string, Rect>();
   const elements = new Map<string, HTMLElement>();
-  const place = (element: HTMLElement) => relativeTo(measure(element), origin);
-  const near = (rect: Rect) => !list || nearView(rect.top, rect.height, height);
-  const takeItem = (id: string, element: HTMLElement, rect: Rect) => {
-    rects.set(id, rect);
-    elements.set(id, element);
-    if (!registry.itemElementsByContainer.has(id) || !near(rect)) return;
-    const children = drawnChildren(registry, id);
-    const inReach = list
-      ? childrenNearView(children, place, height)
-      : children.map(([child, inner]) => [child, inner, place(inner)] as const);
-    for (const [child, inner, childRect] of inReach) takeItem(child, inner, childRect);
-  };
-  for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? [])
-    takeItem(id, element, place(element));
+  visitNearView(
+    registry,
+    list ? list.clientHeight : null,
+    (_, element) => relativeTo(measure(element), origin),
+    (id, element, rect) => {
+      rects.set(id, rect);
+      elements.set(id, element);
+    },
+  );
   return { rects, elements };
 }
 
@@ -285,21 +305,10 @@ export function useMoveAnimation(
       origin ??= list.getBoundingClientRect();
       return relativeTo(layoutRect(element, list), origin);
     };
-    const keep = (id: string, rect: Rect) => {
+    visitNearView(registry, height, place, (id, _, rect) => {
       if (!snapshot.rects.has(id))
         snapshot.rects.set(id, { ...rect, left: rect.left + dx, top: rect.top + dy });
-    };
-    const takeItem = (id: string, rect: Rect) => {
-      keep(id, rect);
-      if (!registry.itemElementsByContainer.has(id) || !nearView(rect.top, rect.height, height))
-        return;
-      const children = drawnChildren(registry, id);
-      const ids = new Map(children.map(([child, inner]) => [inner, child]));
-      const near = childrenNearView(children, (inner) => place(ids.get(inner)!, inner), height);
-      for (const [child, , childRect] of near) takeItem(child, childRect);
-    };
-    for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? [])
-      takeItem(id, place(id, element));
+    });
   };
   // While the board view renders a change, the page still shows the places from before it.
   if (items !== lastItems.current) fill.current();
