@@ -36,6 +36,7 @@ page keystroke in Chromium|bench/page/view_keystroke/vitest.config.ts|npx vitest
 program start-up and memory|bench/e2e/boardfile_startup.mjs|$xvfb node bench/e2e/boardfile_startup.mjs $build/tessery $build/bench/host_minimal_window
 program typing|bench/e2e/board_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_typing
 program edit mode on large boards|bench/e2e/board_edit_mode.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_edit_mode
+program drops on large boards|bench/e2e/board_drop.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_drop
 program typing in a note of 1 MiB|bench/e2e/note_typing.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts note_typing
 program start-up and memory on large boards|bench/e2e/board_startup.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_startup
 program start-up on one group of many sub-groups|bench/e2e/board_subgroups.bench.ts|TESSERY_BINARY=$PWD/$build/tessery $xvfb npx vitest run --config bench/e2e/vitest.config.ts board_subgroups

@@ -5,6 +5,7 @@ import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
 import { BoardNotice } from "./BoardNotice";
 import { GroupView } from "./GroupView";
+import { stateForGroup } from "./groupState";
 import { fitDueNotes } from "./noteHeight";
 import { renderRow } from "./RowView";
 import { Toolbar } from "./Toolbar";
@@ -182,7 +183,7 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
               group={item.group}
               containerId={ROOT_CONTAINER_ID}
               depth={0}
-              state={modes.of(item.group.id)}
+              state={stateForGroup(modes.of(item.group.id), item.group)}
               childState={modes.childrenStepped(item.group.id) ? modes.of : undefined}
               actions={actions}
             />

@@ -1,0 +1,44 @@
+import { findGroup, findRow, type BoardGroup } from "../model";
+import type { ItemViewState } from "./types";
+
+// What a group that holds none of the items the state names draws with: one object for each
+// mode, so that its memoised view is skipped however the marks move elsewhere on the board.
+const QUIET_VIEW: ItemViewState = {
+  editMode: false,
+  draggingId: null,
+  actionsMenuFor: null,
+  colorMenuFor: null,
+  linkDraft: null,
+  copiedRowId: null,
+  linkErrorRowId: null,
+};
+const QUIET_EDIT: ItemViewState = { ...QUIET_VIEW, editMode: true };
+
+function holds(group: BoardGroup, id: string | null): boolean {
+  if (id === null) return false;
+  return (
+    group.id === id ||
+    findRow(group.children, id) !== undefined ||
+    findGroup(group.children, id) !== undefined
+  );
+}
+
+/**
+ * The state a group is drawn with: `state` itself where it names the group or an item inside it
+ * (the dragged item, an open menu or palette, the link editor, a copied or failed mark), else the
+ * quiet state of its mode. A drag ending, a menu opening or a copied mark then draws only the
+ * groups it concerns, where every group of the board used to draw again.
+ */
+export function stateForGroup(state: ItemViewState, group: BoardGroup): ItemViewState {
+  const quiet = state.editMode ? QUIET_EDIT : QUIET_VIEW;
+  if (state === quiet) return state;
+  const named = [
+    state.draggingId,
+    state.actionsMenuFor,
+    state.colorMenuFor,
+    state.linkDraft?.rowId ?? null,
+    state.copiedRowId,
+    state.linkErrorRowId,
+  ];
+  return named.some((id) => holds(group, id)) ? state : quiet;
+}
