@@ -11,8 +11,7 @@
 //     npx vitest run --config bench/e2e/vitest.config.ts board_drop
 // BENCH_QUICK=1 takes two drops on each board.
 import { CAN_RUN } from "../../tests/e2e/support/tessery";
-import { waitFor } from "../../tests/e2e/support/webdriver";
-import { polled, runPolled, startOnLargeBoard } from "./large_board_run";
+import { enterEditMode, polled, runPolled, startOnLargeBoard } from "./large_board_run";
 import { benchResult, median } from "../page/bench_result";
 import { MOVE_ANIMATION_MS } from "../../page/src/drag/engine";
 
@@ -90,18 +89,7 @@ describe.skipIf(!CAN_RUN)("drops on a large board in the real program", () => {
       const program = await startOnLargeBoard(board.groups, 0);
       try {
         const { session } = program;
-        await (await session.find('button[title="Edit rows"]')).click();
-        // Rows far from the view take edit mode in steps after the click.
-        await waitFor(
-          "every row in edit mode",
-          () =>
-            session.execute<boolean>(
-              "return document.querySelectorAll('.row-list .drag-handle').length ===" +
-                " document.querySelectorAll('.row-list .row-item, .row-list .group-box').length",
-            ),
-          600_000,
-          200,
-        );
+        await enterEditMode(session);
         const outcome = await runPolled<DropOutcome | string>(
           session,
           DROPS_SCRIPT,

@@ -1,6 +1,6 @@
-// Typing into one row's text on boards of 2,000 and 8,000 rows in groups of 40, against the same
-// typing on a board of 10 rows, in the real program (WebKitGTK), all three running at once so
-// that they see the same load; with drop shadows off and on, in the light theme and in the dark
+// Typing into one row's text on boards of 2,000 and 8,000 rows in groups of 40 and of 8,000 rows
+// outside any group, against the same typing on a board of 10 rows, in the real program
+// (WebKitGTK), all four running at once so that they see the same load; with drop shadows off and on, in the light theme and in the dark
 // one, each switched on through the settings panel as a user does; typing near the top of the
 // board and near its bottom.
 //
@@ -18,8 +18,7 @@
 //     npx vitest run --config bench/e2e/vitest.config.ts
 // BENCH_QUICK=1 runs one short round of each setting.
 import { CAN_RUN } from "../../tests/e2e/support/tessery";
-import { waitFor } from "../../tests/e2e/support/webdriver";
-import { polled, runPolled, startOnLargeBoard } from "./large_board_run";
+import { enterEditMode, polled, runPolled, startOnLargeBoard } from "./large_board_run";
 import { benchResult, middleMean } from "../page/bench_result";
 
 const QUICK = process.env.BENCH_QUICK === "1";
@@ -30,6 +29,7 @@ const BOARDS = [
   { name: "10 rows", groups: 0, looseRows: 10 },
   { name: "2,000 rows", groups: 50, looseRows: 0 },
   { name: "8,000 rows", groups: 200, looseRows: 0 },
+  { name: "8,000 rows outside any group", groups: 0, looseRows: 8000 },
 ] as const;
 
 const SETTINGS = [
@@ -41,18 +41,7 @@ const SETTINGS = [
 async function open(groups: number, looseRows: number) {
   const program = await startOnLargeBoard(groups, looseRows);
   const { session } = program;
-  await (await session.find('button[title="Edit rows"]')).click();
-  // Rows far from the view take edit mode in steps after the click.
-  await waitFor(
-    "every row in edit mode",
-    () =>
-      session.execute<boolean>(
-        "return document.querySelectorAll('.row-list .drag-handle').length ===" +
-          " document.querySelectorAll('.row-list .row-item, .row-list .group-box').length",
-      ),
-    600_000,
-    200,
-  );
+  await enterEditMode(session);
   const rows = await session.execute<number>(
     "return document.querySelectorAll('.row-item').length",
   );

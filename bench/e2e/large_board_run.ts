@@ -33,6 +33,22 @@ export async function startOnLargeBoard(groups: number, looseRows: number): Prom
   return program;
 }
 
+/** Clicks the toolbar's edit button and resolves once every row and group shows edit mode. */
+export async function enterEditMode(session: Session): Promise<void> {
+  await (await session.find('button[title="Edit rows"]')).click();
+  // Rows far from the view take edit mode in steps after the click.
+  await waitFor(
+    "every row in edit mode",
+    () =>
+      session.execute<boolean>(
+        "return document.querySelectorAll('.row-list .drag-handle').length ===" +
+          " document.querySelectorAll('.row-list .row-item, .row-list .group-box').length",
+      ),
+    600_000,
+    200,
+  );
+}
+
 /**
  * A page script that starts `body` and returns at once; `body` sees the script's arguments in
  * `args` and ends by calling `finish` with its outcome, which `runPolled` waits for. A large

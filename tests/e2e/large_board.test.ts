@@ -4,7 +4,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { afterEach, describe, expect, it } from "vitest";
 import { CAN_RUN, FileWatch, TesseryRun, UserFolders } from "./support/tessery";
 import { at, pointer } from "./support/pointer";
-import { waitFor } from "./support/webdriver";
+import { waitFor, type Element, type Session } from "./support/webdriver";
 import { group, titledRow } from "../../page/src/test/boards";
 import type { BoardItem } from "../../page/src/model";
 
@@ -39,6 +39,18 @@ function savedRowTitles(text: string): string[] {
   };
   walk((JSON.parse(text) as { items: BoardItem[] }).items);
   return titles;
+}
+
+/** Drags by the handle to just above the middle of the row `above`, and drops. */
+async function dragAbove(session: Session, handle: Element, above: Element) {
+  await pointer(session, [
+    { type: "pointerMove", duration: 0, ...at(handle) },
+    { type: "pointerDown", button: 0 },
+    { type: "pause", duration: 100 },
+    { type: "pointerMove", duration: 300, ...at(above, 0, -8) },
+    { type: "pause", duration: 100 },
+    { type: "pointerUp", button: 0 },
+  ]);
 }
 
 const DRAWN_TITLES =
@@ -169,18 +181,46 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
     const above = await session.find(".row-list > .row-item:nth-last-child(3)");
     const writes = file.writes.length;
 
-    await pointer(session, [
-      { type: "pointerMove", duration: 0, ...at(handle) },
-      { type: "pointerDown", button: 0 },
-      { type: "pause", duration: 100 },
-      // Above the middle of the row two places up, drawn in the last step like the dragged one.
-      { type: "pointerMove", duration: 300, ...at(above, 0, -8) },
-      { type: "pause", duration: 100 },
-      { type: "pointerUp", button: 0 },
-    ]);
+    // Onto the row two places up, drawn in the last step like the dragged one.
+    await dragAbove(session, handle, above);
 
     const last = ROWS - LOOSE;
     const order = [...allIds.slice(0, last + 2), `r${ROWS}`, `r${ROWS - 2}`, `r${ROWS - 1}`];
+    expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(order);
+    const write = await file.waitForWrites(writes + 1);
+    expect(savedRowTitles(write.text)).toEqual(order);
+  });
+
+  it("draws thousands of rows outside any group in order, drags one among them and saves it", async () => {
+    // A run this long is drawn in chunks of rows; a drag moves a row from one chunk to another.
+    const n = 3000;
+    const items = Array.from({ length: n }, (_, i) => titledRow(`r${i + 1}`));
+    const ids = items.map((item) => (item.kind === "row" ? item.row.id : ""));
+    const { session, file } = await start(items);
+    await waitFor(
+      "every row drawn",
+      async () => ((await session.execute<string[]>(DRAWN_TITLES)).length === n ? true : undefined),
+      DRAWN_WITHIN_MS,
+    );
+    expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(ids);
+
+    await (await session.find('button[title="Edit rows"]')).click();
+    // Chunks of 40 rows: r1482 is the second row of the 38th chunk, r1480 the last of the 37th.
+    const rowAt = (chunk: number, row: number) =>
+      `.row-list > .row-chunk:nth-child(${chunk}) > .row-item:nth-child(${row})`;
+    await session.execute(
+      `document.querySelector(${JSON.stringify(rowAt(38, 2))}).scrollIntoView({ block: "center" })`,
+    );
+    const handle = await session.waitForElement(
+      `${rowAt(38, 2)}.editable .drag-handle`,
+      DRAWN_WITHIN_MS,
+    );
+    const above = await session.find(rowAt(37, 40));
+    const writes = file.writes.length;
+    // Onto the row two places up, which stands in the chunk before.
+    await dragAbove(session, handle, above);
+
+    const order = [...ids.slice(0, 1479), "r1482", "r1480", "r1481", ...ids.slice(1482)];
     expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(order);
     const write = await file.waitForWrites(writes + 1);
     expect(savedRowTitles(write.text)).toEqual(order);

@@ -46,11 +46,35 @@ export function changesLayout(records: readonly MutationRecord[]): boolean {
   return false;
 }
 
+/** Whether nothing but the drag ghost follows the node among its siblings. */
+function lastBeforeGhost(node: Node): boolean {
+  for (let after = node.nextSibling; after !== null; after = after.nextSibling) {
+    if (!isGhost(after)) return false;
+  }
+  return true;
+}
+
+/**
+ * Whether the record adds nodes at the end of the row list: to the list itself, or to the chunk
+ * of root rows that ends it.
+ */
+function addsAtEnd(record: MutationRecord, list: HTMLElement): boolean {
+  if (record.type !== "childList") return false;
+  const { target } = record;
+  if (target === list) return true;
+  return (
+    target.parentNode === list &&
+    target instanceof Element &&
+    target.classList.contains("row-chunk") &&
+    lastBeforeGhost(target)
+  );
+}
+
 /**
  * Whether the records are nothing but items appended at the end of the row list (a large board
- * being drawn in steps) and changes inside items appended so since the last measuring (their own
- * effects set sizes after they are in the page): every other place measured stays as it was.
- * The items appended now join `appended`.
+ * being drawn in steps: to the list, or to the chunk of rows that ends it) and changes inside
+ * items appended so since the last measuring (their own effects set sizes after they are in the
+ * page): every other place measured stays as it was. The items appended now join `appended`.
  */
 export function onlyAppended(
   records: readonly MutationRecord[],
@@ -61,7 +85,7 @@ export function onlyAppended(
   // sets its own sizes once it is in the page, and every such record is looked up here.
   const added = new Set<Node>();
   for (const record of records) {
-    if (record.type !== "childList" || record.target !== list) continue;
+    if (!addsAtEnd(record, list)) continue;
     const after = record.nextSibling;
     if (record.removedNodes.length > 0 || (after !== null && !isGhost(after))) return false;
     for (const node of record.addedNodes) added.add(node);
@@ -71,7 +95,7 @@ export function onlyAppended(
     return node !== null && node !== list;
   };
   for (const record of records) {
-    if (record.target === list && record.type === "childList") continue;
+    if (addsAtEnd(record, list)) continue;
     if (!inside(record.target)) return false;
   }
   if (added.size === 0 && appended.size === 0) return false;

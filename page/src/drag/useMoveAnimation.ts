@@ -281,7 +281,10 @@ export function useMoveAnimation(
         take(child, inner);
     };
     for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? []) {
-      if (appended.current.has(element)) take(id, element);
+      // A row of the root list may stand in a chunk that was appended as a whole.
+      const { parentNode } = element;
+      if (appended.current.has(element) || (parentNode && appended.current.has(parentNode)))
+        take(id, element);
     }
   };
 

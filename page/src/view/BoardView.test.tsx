@@ -33,6 +33,29 @@ describe("board view", () => {
     expect(container.querySelector(".add-menu, .settings-panel, .row-actions-menu")).toBeNull();
   });
 
+  it("draws a long run of root rows in chunks that keep their rows when a row is added", async () => {
+    const items = Array.from({ length: 100 }, (_, i) =>
+      row(`r${i + 1}`, { title: `Row ${i + 1}` }),
+    );
+    const { container, user } = renderBoard({ board: { items } });
+    const list = rowList(container);
+    const titles = () =>
+      [...list.querySelectorAll<HTMLInputElement>(".row-item .row-title")].map((f) => f.value);
+    expect(titles()).toEqual(items.map(({ row: { title } }) => title));
+    expect(list.querySelectorAll(":scope > .row-chunk > .row-item")).toHaveLength(100);
+
+    await user.click(tool("Edit rows"));
+    const laterRow = list.querySelectorAll(".row-item")[59];
+    const first = within(list.querySelector<HTMLElement>(".row-item")!);
+    await user.click(first.getByRole("button", { name: "More actions" }));
+    await user.click(first.getByRole("button", { name: "Duplicate row" }));
+    expect(titles()).toEqual(["Row 1", "Row 1", ...items.slice(1).map(({ row: r }) => r.title)]);
+    expect(
+      list.querySelectorAll(".row-item")[60],
+      "a row of a later chunk is drawn as it was",
+    ).toBe(laterRow);
+  });
+
   it("shows the empty state only when the root list is empty", () => {
     const empty = renderBoard({ board: { items: [] } });
     const state = empty.container.querySelector(".empty-state")!;

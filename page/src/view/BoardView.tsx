@@ -7,7 +7,8 @@ import { BoardNotice } from "./BoardNotice";
 import { GroupView } from "./GroupView";
 import { stateForGroup } from "./groupState";
 import { fitDueNotes } from "./noteHeight";
-import { renderRow } from "./RowView";
+import { RowChunk, renderRow, rowViewProps } from "./RowView";
+import { chunkRootItems } from "./rowChunks";
 import { Toolbar } from "./Toolbar";
 import { useBoardHistory } from "../history";
 import { boardHost, type BoardHost } from "../host";
@@ -15,7 +16,7 @@ import type { ItemViewState } from "./types";
 import { useBoardActions } from "./useBoardActions";
 import { useBoardViewState } from "./useBoardViewState";
 import { useDrawnItems } from "./useDrawnItems";
-import { useFarItems } from "./useFarItems";
+import { rowListEntries, useFarItems } from "./useFarItems";
 import { useModeSwitch } from "./useModeSwitch";
 import { useOutsidePress } from "./useOutsidePress";
 
@@ -142,7 +143,12 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
   const drawnItems = drawn === items.length ? items : items.slice(0, drawn);
   const listElements = (containerId: string) => registry.itemElementsByContainer.get(containerId);
   const modes = useModeSwitch(items, itemState, listElements, rowListRef);
-  useFarItems(rowListRef, () => listElements(ROOT_CONTAINER_ID));
+  useFarItems(rowListRef, () => rowListEntries(rowListRef.current));
+  const chunkHeads = useRef<ReadonlySet<string>>(new Set());
+  const chunked = chunkRootItems(drawnItems, chunkHeads.current);
+  useLayoutEffect(() => {
+    chunkHeads.current = chunked.heads;
+  });
 
   return (
     // Until the load has ended the board shown is not the file's: it takes no edits, so that
@@ -174,8 +180,15 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
         className={board.dropShadowsEnabled ? "row-list shadows-enabled" : "row-list"}
         style={rowListStyle}
       >
-        {drawnItems.map((item) =>
-          item.kind === "row" ? (
+        {chunked.entries.map((entry) => {
+          if (entry.kind === "chunk") {
+            const rows = entry.rows.map((row) =>
+              rowViewProps(row, ROOT_CONTAINER_ID, modes.of(row.id), actions),
+            );
+            return <RowChunk key={`chunk:${entry.key}`} rows={rows} />;
+          }
+          const { item } = entry;
+          return item.kind === "row" ? (
             renderRow(item.row, ROOT_CONTAINER_ID, modes.of(item.row.id), actions)
           ) : (
             <GroupView
@@ -187,8 +200,8 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
               childState={modes.childrenStepped(item.group.id) ? modes.of : undefined}
               actions={actions}
             />
-          ),
-        )}
+          );
+        })}
         {ghost}
         {items.length === 0 && <EmptyState />}
       </section>

@@ -363,3 +363,41 @@ function RowViewInner({
  * row leaves every other row's props equal, since the tree operations reuse unchanged rows.
  */
 export const RowView = memo(RowViewInner);
+
+const ROW_VIEW_PROPS: readonly (keyof RowViewProps)[] = [
+  "row",
+  "containerId",
+  "editMode",
+  "actionsOpen",
+  "colorOpen",
+  "linkDraft",
+  "copied",
+  "linkError",
+  "actions",
+];
+
+function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
+  if (a.rows.length !== b.rows.length) return false;
+  return a.rows.every((p, i) => {
+    const q = b.rows[i];
+    if (p === null || q === null) return p === q;
+    return ROW_VIEW_PROPS.every((name) => p[name] === q[name]);
+  });
+}
+
+export interface RowChunkProps {
+  /** The props of each row of the chunk (`rowViewProps`), null for the row being dragged. */
+  readonly rows: readonly (RowViewProps | null)[];
+}
+
+/**
+ * A chunk of consecutive rows of the root list in a box of its own; drawn again only when the
+ * props of one of its rows changed, so a change elsewhere skips the chunk as a whole.
+ */
+export const RowChunk = memo(function RowChunk({ rows }: RowChunkProps) {
+  return (
+    <div className="row-chunk">
+      {rows.map((props) => props && <RowView key={props.row.id} {...props} />)}
+    </div>
+  );
+}, sameRows);

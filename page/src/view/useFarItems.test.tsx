@@ -38,7 +38,7 @@ afterEach(() => {
 function setup(ids: string[]) {
   const list = { current: document.createElement("section") };
   let elements = new Map(ids.map((id) => [id, document.createElement("div")]));
-  const hook = renderHook(() => useFarItems(list, () => elements));
+  const hook = renderHook(() => useFarItems(list, () => elements.values()));
   const observer = FakeObserver.last!;
   return {
     ...hook,

@@ -2,8 +2,9 @@ import { useLayoutEffect, useRef, type RefObject } from "react";
 import { FAR_MARK } from "../drag";
 
 /**
- * Marks each root item of the row list that lies more than one view's height above or below
- * the list's view with `data-far`, and takes the mark off again as the item comes near. The
+ * Marks each entry of the row list (a root item, or a chunk of root rows) that lies more than
+ * one view's height above or below the list's view with `data-far`, and takes the mark off
+ * again as the entry comes near. The
  * style sheet draws a marked item on a layer of its own, confined to its box: a change
  * elsewhere on the page (a keystroke, a slide, a row taking edit mode) then costs the engine
  * nothing for it, where every item after a change used to cost it some, so that on a large
@@ -11,12 +12,13 @@ import { FAR_MARK } from "../drag";
  * changes to the eye; it stays in the page whole, and can be focused, tabbed to, selected,
  * measured and read by a screen reader as before.
  *
- * `elements` gives the root list's item elements by id; they are looked at after every render.
+ * `elements` gives the row list's entries (`rowListEntries`); they are looked at after every
+ * render.
  * Where the page has no IntersectionObserver nothing is marked.
  */
 export function useFarItems(
   list: RefObject<HTMLElement | null>,
-  elements: () => ReadonlyMap<string, HTMLElement> | undefined,
+  elements: () => Iterable<Element>,
 ): void {
   const observer = useRef<IntersectionObserver | null>(null);
   const watched = useRef(new Set<Element>());
@@ -48,7 +50,7 @@ export function useFarItems(
     const near = observer.current;
     if (!near) return;
     const seen = watched.current;
-    const current = new Set<Element>(elements()?.values());
+    const current = new Set<Element>(elements());
     for (const element of current) {
       if (seen.has(element)) continue;
       near.observe(element);
@@ -63,4 +65,12 @@ export function useFarItems(
       seen.delete(element);
     }
   });
+}
+
+/** The row list's entries: its children but the drag ghost and the empty board's note. */
+export function rowListEntries(list: HTMLElement | null): Element[] {
+  if (!list) return [];
+  return [...list.children].filter(
+    (child) => !child.classList.contains("dragging") && !child.classList.contains("empty-state"),
+  );
 }
