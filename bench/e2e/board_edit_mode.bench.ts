@@ -1,6 +1,7 @@
 // Entering and leaving edit mode, and adding a row (which enters it), on boards of 2,000 and
-// 8,000 rows in groups of 40, against the same on a board of 10 rows, in the real program
-// (WebKitGTK), the three running at once so that they see the same load. Each action is a click
+// 8,000 rows in groups of 40 and of 8,000 rows outside any group, against the same on a board of
+// 10 rows, in the real program (WebKitGTK), the four running at once so that they see the same
+// load. Each action is a click
 // on the toolbar's button, timed to the end of the frame after it: the frame that shows it.
 // Targets: within 100 ms at 2,000 rows and within 300 ms at 8,000 (the figure's baseline is that
 // budget, the target a ratio of 1); the 10-row board's times are printed beside them.
@@ -20,6 +21,7 @@ const BOARDS = [
   { name: "10 rows", groups: 0, looseRows: 10, budget: null },
   { name: "2,000 rows", groups: 50, looseRows: 0, budget: 100 },
   { name: "8,000 rows", groups: 200, looseRows: 0, budget: 300 },
+  { name: "8,000 rows outside any group", groups: 0, looseRows: 8000, budget: 300 },
 ] as const;
 
 const ACTIONS = ["enter", "leave", "add"] as const;

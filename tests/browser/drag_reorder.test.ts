@@ -410,25 +410,37 @@ describe("the slide after a change of the items", () => {
     for (let i = 3; i < 8; i++) expect(moved[`g10r${i}`]).toBe("from above");
   });
 
-  it("slides the rows near the view inside a group of hundreds, and measures none far from it", async () => {
-    const page = await harness.open({
+  it.each([
+    {
+      where: "inside a group of hundreds",
       items: [
         g(
           "G",
           Array.from({ length: 300 }, (_, i) => r(`in${i}`)),
         ),
       ],
-    });
-    await page.evaluate(() => {
-      const target = [...document.querySelectorAll(".row-item")][150];
+      count: 300,
+    },
+    {
+      where: "among a thousand rows outside any group",
+      items: Array.from({ length: 1000 }, (_, i) => r(`in${i}`)),
+      count: 1000,
+    },
+  ])("slides the rows near the view $where, and measures none far from it", async (board) => {
+    const page = await harness.open({ items: board.items });
+    const middle = board.count / 2;
+    // The removed row stands a few rows into the view: the rows above it on screen stay, so
+    // the browser's scroll anchoring keeps the view where it is and the rows below slide up.
+    await page.evaluate((at) => {
+      const target = [...document.querySelectorAll(".row-item")][at];
       const list = document.querySelector(".row-list")!;
       list.scrollTop += target.getBoundingClientRect().top - list.getBoundingClientRect().top;
-    });
+    }, middle - 3);
     await page.waitForTimeout(100);
-    await removeRow(page, "in150");
+    await removeRow(page, `in${middle}`);
     const moved = await slides(page);
-    for (let i = 151; i < 160; i++) expect(moved[`in${i}`]).toBe("from below");
-    expect(moved.in299).toBeUndefined();
+    for (let i = middle + 1; i < middle + 10; i++) expect(moved[`in${i}`]).toBe("from below");
+    expect(moved[`in${board.count - 1}`]).toBeUndefined();
   });
 
   it("slides from the places of the new layout after the window was resized", async () => {

@@ -87,6 +87,8 @@ function keepsPlaces(
 // is measured as a whole, and what it holds rides on its slide, as do the rows of a large group
 // that lie farther away than this.
 const MEASURED_VIEWS = 2;
+// How many items the root list may hold for every one of them to be measured.
+const ROOT_MEASURED_WHOLE = 400;
 
 /** Whether a box whose top lies `top` below the view's top is within reach of the view. */
 function nearView(top: number, height: number, viewHeight: number): boolean {
@@ -145,13 +147,38 @@ function childrenNearView(
 }
 
 /**
- * Visits, with the rectangle that `place` gives each (relative to the view's top), every item
- * of the root list and, inside each group that lies within `MEASURED_VIEWS` views' heights of
- * the view, the children that lie there too; every child where `viewHeight` is null (no view to
- * measure against).
+ * The root list's items as drawn, in their order on the page (a row of a long run of root rows
+ * stands in a chunk of them), with their ids.
+ */
+function drawnRootItems(registry: ElementRegistry, list: HTMLElement): [string, HTMLElement][] {
+  const byId = registry.itemElementsByContainer.get(ROOT_CONTAINER_ID);
+  if (!byId) return [];
+  const idOf = new Map<Element, string>();
+  for (const [id, element] of byId) idOf.set(element, id);
+  const items: [string, HTMLElement][] = [];
+  const take = (element: Element) => {
+    const id = idOf.get(element);
+    if (id !== undefined) items.push([id, element as HTMLElement]);
+  };
+  for (const child of list.children) {
+    if (child.classList.contains("row-chunk")) for (const row of child.children) take(row);
+    else take(child);
+  }
+  return items;
+}
+
+/**
+ * Visits, with the rectangle that `place` gives each (relative to the view's top), the items of
+ * the root list and, inside each group among them, the children that lie within
+ * `MEASURED_VIEWS` views' heights of the view; everything where `viewHeight` is null (no view to
+ * measure against). Of a long root list (thousands of rows outside any group) only the items
+ * within that reach are visited, found by halving as inside a group; of a shorter one, every
+ * item, so that a group far from the view is measured whole and what it holds rides on its
+ * slide.
  */
 function visitNearView(
   registry: ElementRegistry,
+  list: HTMLElement | null,
   viewHeight: number | null,
   place: (id: string, element: HTMLElement) => Rect,
   visit: (id: string, element: HTMLElement, rect: Rect) => void,
@@ -167,8 +194,18 @@ function visitNearView(
         : childrenNearView(children, place, viewHeight);
     for (const [child, inner, childRect] of inReach) take(child, inner, childRect);
   };
-  for (const [id, element] of registry.itemElementsByContainer.get(ROOT_CONTAINER_ID) ?? [])
-    take(id, element, place(id, element));
+  const root = registry.itemElementsByContainer.get(ROOT_CONTAINER_ID);
+  if (!root) return;
+  if (viewHeight === null || !list || root.size <= ROOT_MEASURED_WHOLE) {
+    for (const [id, element] of root) take(id, element, place(id, element));
+    return;
+  }
+  for (const [id, element, rect] of childrenNearView(
+    drawnRootItems(registry, list),
+    place,
+    viewHeight,
+  ))
+    take(id, element, rect);
 }
 
 /**
@@ -185,6 +222,7 @@ function measurePlaces(
   const elements = new Map<string, HTMLElement>();
   visitNearView(
     registry,
+    list,
     list ? list.clientHeight : null,
     (_, element) => relativeTo(measure(element), origin),
     (id, element, rect) => {
@@ -308,7 +346,7 @@ export function useMoveAnimation(
       origin ??= list.getBoundingClientRect();
       return relativeTo(layoutRect(element, list), origin);
     };
-    visitNearView(registry, height, place, (id, _, rect) => {
+    visitNearView(registry, list, height, place, (id, _, rect) => {
       if (!snapshot.rects.has(id))
         snapshot.rects.set(id, { ...rect, left: rect.left + dx, top: rect.top + dy });
     });

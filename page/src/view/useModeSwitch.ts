@@ -67,18 +67,30 @@ function nearView(
   const view = list.getBoundingClientRect();
   const top = view.top - view.height;
   const bottom = view.bottom + view.height;
-  let lo = -1;
-  let hi = 0;
   const drawn = new Set<string>();
+  const placed: { index: number; element: HTMLElement }[] = [];
   units.forEach(({ id, containerId }, index) => {
     const element = elements(containerId)?.get(id);
     if (!element) return;
     drawn.add(id);
-    const rect = element.getBoundingClientRect();
-    if (rect.bottom < top || rect.top > bottom) return;
-    if (lo < 0) lo = index;
-    hi = index + 1;
+    placed.push({ index, element });
   });
+  // The units stand one below the other: the first near the view is found by halving, so that
+  // a board of thousands of units measures only those near the view.
+  let first = 0;
+  let last = placed.length;
+  while (first < last) {
+    const mid = (first + last) >> 1;
+    if (placed[mid].element.getBoundingClientRect().bottom < top) first = mid + 1;
+    else last = mid;
+  }
+  let lo = -1;
+  let hi = 0;
+  for (let i = first; i < placed.length; i++) {
+    if (placed[i].element.getBoundingClientRect().top > bottom) break;
+    if (lo < 0) lo = placed[i].index;
+    hi = placed[i].index + 1;
+  }
   return lo < 0 ? { lo: 0, hi: 0, drawn } : { lo, hi, drawn };
 }
 
