@@ -364,25 +364,14 @@ function RowViewInner({
  */
 export const RowView = memo(RowViewInner);
 
-const ROW_VIEW_PROPS: readonly (keyof RowViewProps)[] = [
-  "row",
-  "containerId",
-  "editMode",
-  "actionsOpen",
-  "colorOpen",
-  "linkDraft",
-  "copied",
-  "linkError",
-  "actions",
-];
+// The props of one row as `rowViewProps` makes them: equal when every member is the same.
+function sameRowProps(p: RowViewProps | null, q: RowViewProps | null): boolean {
+  if (p === null || q === null) return p === q;
+  return (Object.keys(p) as (keyof RowViewProps)[]).every((name) => p[name] === q[name]);
+}
 
 function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
-  if (a.rows.length !== b.rows.length) return false;
-  return a.rows.every((p, i) => {
-    const q = b.rows[i];
-    if (p === null || q === null) return p === q;
-    return ROW_VIEW_PROPS.every((name) => p[name] === q[name]);
-  });
+  return a.rows.length === b.rows.length && a.rows.every((p, i) => sameRowProps(p, b.rows[i]));
 }
 
 export interface RowChunkProps {

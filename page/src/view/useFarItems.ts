@@ -4,17 +4,15 @@ import { FAR_MARK } from "../drag";
 /**
  * Marks each entry of the row list (a root item, or a chunk of root rows) that lies more than
  * one view's height above or below the list's view with `data-far`, and takes the mark off
- * again as the entry comes near. The
- * style sheet draws a marked item on a layer of its own, confined to its box: a change
- * elsewhere on the page (a keystroke, a slide, a row taking edit mode) then costs the engine
- * nothing for it, where every item after a change used to cost it some, so that on a large
- * board the cost of a change grew with the board. A marked item is never on screen, so nothing
- * changes to the eye; it stays in the page whole, and can be focused, tabbed to, selected,
- * measured and read by a screen reader as before.
+ * again as the entry comes near. The style sheet draws a marked entry on a layer of its own,
+ * confined to its box: a change elsewhere on the page (a keystroke, a slide, a row taking edit
+ * mode) then costs the engine nothing for it, where every item after a change used to cost it
+ * some, so that on a large board the cost of a change grew with the board. A marked entry is
+ * never on screen, so nothing changes to the eye; it stays in the page whole, and can be
+ * focused, tabbed to, selected, measured and read by a screen reader as before.
  *
  * `elements` gives the row list's entries (`rowListEntries`); they are looked at after every
- * render.
- * Where the page has no IntersectionObserver nothing is marked.
+ * render. Where the page has no IntersectionObserver nothing is marked.
  */
 export function useFarItems(
   list: RefObject<HTMLElement | null>,
