@@ -1,4 +1,4 @@
-import { findGroup, findRow, type BoardGroup } from "../model";
+import { itemId, type BoardGroup, type BoardItem } from "../model";
 import type { ItemViewState } from "./types";
 
 // What a group that holds none of the items the state names draws with: one object for each
@@ -14,13 +14,15 @@ const QUIET_VIEW: ItemViewState = {
 };
 const QUIET_EDIT: ItemViewState = { ...QUIET_VIEW, editMode: true };
 
-function holds(group: BoardGroup, id: string | null): boolean {
-  if (id === null) return false;
-  return (
-    group.id === id ||
-    findRow(group.children, id) !== undefined ||
-    findGroup(group.children, id) !== undefined
+// Whether a row or group with the id stands in the list, at any depth: one walk for both kinds.
+function holdsItem(items: readonly BoardItem[], id: string): boolean {
+  return items.some(
+    (item) => itemId(item) === id || (item.kind === "group" && holdsItem(item.group.children, id)),
   );
+}
+
+function holds(group: BoardGroup, id: string | null): boolean {
+  return id !== null && (group.id === id || holdsItem(group.children, id));
 }
 
 /**
