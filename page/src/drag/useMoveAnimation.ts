@@ -334,6 +334,11 @@ export function useMoveAnimation(
     const snapshot = last.current;
     const list = rowListRef.current;
     if (!snapshot || !list) return;
+    // Unscrolled since the last measuring, the items near the view are those measured then.
+    // Reading the offsets would lay the page out for nothing: the change being rendered has
+    // its effects measure it, and a keystroke would pay for two layouts of the board.
+    const seen = seenScroll.current;
+    if (seen && seen.left === snapshot.scrollLeft && seen.top === snapshot.scrollTop) return;
     let origin: Rect | undefined;
     const dx = list.scrollLeft - snapshot.scrollLeft;
     const dy = list.scrollTop - snapshot.scrollTop;
