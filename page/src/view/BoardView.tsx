@@ -5,9 +5,9 @@ import { ROOT_CONTAINER_ID, findGroup, findRow, type AppData } from "../model";
 import { GroupGhost, RowGhost } from "./DragGhost";
 import { BoardNotice } from "./BoardNotice";
 import { GroupView } from "./GroupView";
-import { stateForGroup } from "./groupState";
+import { stateForGroup, stateForRows } from "./groupState";
 import { fitDueNotes } from "./noteHeight";
-import { RowChunk, renderRow, rowViewProps } from "./RowView";
+import { RowChunk, renderRow } from "./RowView";
 import { chunkRootItems } from "./rowChunks";
 import { Toolbar } from "./Toolbar";
 import { useBoardHistory } from "../history";
@@ -182,10 +182,13 @@ export function BoardView({ initial, host = boardHost }: BoardViewProps) {
       >
         {chunked.entries.map((entry) => {
           if (entry.kind === "chunk") {
-            const rows = entry.rows.map((row) =>
-              rowViewProps(row, ROOT_CONTAINER_ID, modes.of(row.id), actions),
+            const { rows } = entry;
+            const state = modes.all
+              ? stateForRows(modes.all, rows)
+              : rows.map((row) => modes.of(row.id));
+            return (
+              <RowChunk key={`chunk:${entry.key}`} rows={rows} state={state} actions={actions} />
             );
-            return <RowChunk key={`chunk:${entry.key}`} rows={rows} />;
           }
           const { item } = entry;
           return item.kind === "row" ? (

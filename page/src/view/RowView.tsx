@@ -1,5 +1,5 @@
 import { memo, useCallback, useLayoutEffect, useRef } from "react";
-import type { BoardRow } from "../model";
+import { ROOT_CONTAINER_ID, type BoardRow } from "../model";
 import { ColorPalette } from "./ColorPalette";
 import { LinkPopover } from "./LinkPopover";
 import { colorButtonStyle, tintStyle } from "./colors";
@@ -364,29 +364,39 @@ function RowViewInner({
  */
 export const RowView = memo(RowViewInner);
 
-// The props of one row as `rowViewProps` makes them: equal when every member is the same.
-function sameRowProps(p: RowViewProps | null, q: RowViewProps | null): boolean {
-  if (p === null || q === null) return p === q;
-  return (Object.keys(p) as (keyof RowViewProps)[]).every((name) => p[name] === q[name]);
-}
-
-function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
-  return a.rows.length === b.rows.length && a.rows.every((p, i) => sameRowProps(p, b.rows[i]));
-}
-
 export interface RowChunkProps {
-  /** The props of each row of the chunk (`rowViewProps`), null for the row being dragged. */
-  readonly rows: readonly (RowViewProps | null)[];
+  readonly rows: readonly BoardRow[];
+  /**
+   * The state the rows are drawn with: one for all of them, or one for each row while they take
+   * a new mode one by one.
+   */
+  readonly state: ItemViewState | readonly ItemViewState[];
+  readonly actions: BoardActions;
+}
+
+function sameChunk(a: RowChunkProps, b: RowChunkProps): boolean {
+  const { state: s, rows: r } = a;
+  const { state: t, rows: q } = b;
+  if (a.actions !== b.actions || r.length !== q.length) return false;
+  for (let i = 0; i < r.length; i++) if (r[i] !== q[i]) return false;
+  if (s === t) return true;
+  if (!Array.isArray(s) || !Array.isArray(t)) return false;
+  for (let i = 0; i < s.length; i++) if (s[i] !== t[i]) return false;
+  return true;
 }
 
 /**
- * A chunk of consecutive rows of the root list in a box of its own; drawn again only when the
- * props of one of its rows changed, so a change elsewhere skips the chunk as a whole.
+ * A chunk of consecutive rows of the root list in a box of its own; drawn again only when one
+ * of its rows or their state changed, so that a change elsewhere skips the chunk as a whole
+ * without looking at each of its rows' props.
  */
-export const RowChunk = memo(function RowChunk({ rows }: RowChunkProps) {
+export const RowChunk = memo(function RowChunk({ rows, state, actions }: RowChunkProps) {
+  const states = state as ItemViewState | ItemViewState[];
   return (
     <div className="row-chunk">
-      {rows.map((props) => props && <RowView key={props.row.id} {...props} />)}
+      {rows.map((row, i) =>
+        renderRow(row, ROOT_CONTAINER_ID, Array.isArray(states) ? states[i] : states, actions),
+      )}
     </div>
   );
-}, sameRows);
+}, sameChunk);

@@ -1,5 +1,5 @@
 import { group, row } from "../test/boards";
-import { stateForGroup } from "./groupState";
+import { stateForGroup, stateForRows } from "./groupState";
 import type { ItemViewState } from "./types";
 
 const plain: ItemViewState = {
@@ -43,5 +43,22 @@ describe("stateForGroup", () => {
     const viewing = stateForGroup({ ...plain, editMode: false, copiedRowId: "elsewhere" }, outer);
     expect(viewing).toEqual({ ...plain, editMode: false });
     expect(stateForGroup({ ...plain, editMode: false }, outer)).toBe(viewing);
+  });
+});
+
+describe("stateForRows", () => {
+  const rows = [row("a").row, row("b").row];
+
+  it.each([
+    ["the dragged row", { draggingId: "b" }, true],
+    ["the link editor of a row", { linkDraft: { rowId: "a", linkKind: "url", value: "" } }, true],
+    ["the copied mark of a row", { copiedRowId: "a" }, true],
+    ["only items elsewhere", { copiedRowId: "x", actionsMenuFor: "y" }, false],
+    ["nothing", {}, false],
+  ] as const)("draws the rows with the whole state when it names %s: %s", (_, marks, whole) => {
+    const state = { ...plain, ...marks };
+    const drawn = stateForRows(state, rows);
+    if (whole) expect(drawn).toBe(state);
+    else expect(drawn).toBe(stateForGroup({ ...plain, draggingId: "elsewhere" }, outer));
   });
 });

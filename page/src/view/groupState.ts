@@ -1,4 +1,4 @@
-import { itemId, type BoardGroup, type BoardItem } from "../model";
+import { itemId, type BoardGroup, type BoardItem, type BoardRow } from "../model";
 import type { ItemViewState } from "./types";
 
 // What a group that holds none of the items the state names draws with: one object for each
@@ -21,8 +21,21 @@ function holdsItem(items: readonly BoardItem[], id: string): boolean {
   );
 }
 
-function holds(group: BoardGroup, id: string | null): boolean {
-  return id !== null && (group.id === id || holdsItem(group.children, id));
+function holds(group: BoardGroup, id: string): boolean {
+  return group.id === id || holdsItem(group.children, id);
+}
+
+// The ids of the items the state names, none of them null.
+function namedIds(state: ItemViewState): string[] {
+  const named = [
+    state.draggingId,
+    state.actionsMenuFor,
+    state.colorMenuFor,
+    state.linkDraft?.rowId ?? null,
+    state.copiedRowId,
+    state.linkErrorRowId,
+  ];
+  return named.filter((id): id is string => id !== null);
 }
 
 /**
@@ -34,13 +47,14 @@ function holds(group: BoardGroup, id: string | null): boolean {
 export function stateForGroup(state: ItemViewState, group: BoardGroup): ItemViewState {
   const quiet = state.editMode ? QUIET_EDIT : QUIET_VIEW;
   if (state === quiet) return state;
-  const named = [
-    state.draggingId,
-    state.actionsMenuFor,
-    state.colorMenuFor,
-    state.linkDraft?.rowId ?? null,
-    state.copiedRowId,
-    state.linkErrorRowId,
-  ];
-  return named.some((id) => holds(group, id)) ? state : quiet;
+  return namedIds(state).some((id) => holds(group, id)) ? state : quiet;
+}
+
+/** The same for a run of rows drawn together: `state` where it names one of them. */
+export function stateForRows(state: ItemViewState, rows: readonly BoardRow[]): ItemViewState {
+  const quiet = state.editMode ? QUIET_EDIT : QUIET_VIEW;
+  if (state === quiet) return state;
+  const named = namedIds(state);
+  if (named.length === 0) return quiet;
+  return rows.some((row) => named.includes(row.id)) ? state : quiet;
 }

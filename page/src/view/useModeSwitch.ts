@@ -162,6 +162,8 @@ function grown(units: readonly Unit[], lo: number, hi: number): [number, number]
 
 /** The state each item is drawn with while a switch is under way, by id. */
 export interface ModeStates {
+  /** The state every item is drawn with, or null while a switch is under way. */
+  readonly all: ItemViewState | null;
   /** The state of a root item, or of a child of a group that `childrenStepped` names. */
   of(id: string): ItemViewState;
   /** Whether the children of this root group take the mode one by one, rather than with it. */
@@ -283,10 +285,11 @@ export function useModeSwitch(
     return () => element.removeEventListener("scroll", onScroll);
   }, [lagging, list]);
 
-  if (lagging === null) return { of: () => state, childrenStepped: () => false };
+  if (lagging === null) return { all: state, of: () => state, childrenStepped: () => false };
   const { index } = unitsNow();
   const drawn = current.drawn;
   return {
+    all: null,
     of(id) {
       const at = index.get(id);
       return at !== undefined && (at < lo || at >= hi) && drawn.has(id) ? lagging : state;
