@@ -203,6 +203,14 @@ describe.skipIf(!CAN_RUN)("a large board in the real program", () => {
       DRAWN_WITHIN_MS,
     );
     expect(await session.execute<string[]>(DRAWN_TITLES)).toEqual(ids);
+    // The chunks add nothing to the eye: the space between two rows is the same inside a chunk
+    // and across the edge of one.
+    const spaces = await session.execute<number[]>(`
+      const rows = [...document.querySelectorAll(".row-list .row-item")].slice(35, 45);
+      return rows.slice(1).map((row, i) =>
+        Math.round(row.getBoundingClientRect().top - rows[i].getBoundingClientRect().bottom));
+    `);
+    expect(new Set(spaces)).toEqual(new Set([8]));
 
     await (await session.find('button[title="Edit rows"]')).click();
     // Chunks of 40 rows: r1482 is the second row of the 38th chunk, r1480 the last of the 37th.
