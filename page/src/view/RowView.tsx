@@ -370,7 +370,7 @@ export interface RowChunkProps {
    * The state the rows are drawn with: one for all of them, or one for each row while they take
    * a new mode one by one.
    */
-  readonly state: ItemViewState | readonly ItemViewState[];
+  readonly state: ItemViewState | ItemViewState[];
   readonly actions: BoardActions;
 }
 
@@ -391,11 +391,10 @@ function sameChunk(a: RowChunkProps, b: RowChunkProps): boolean {
  * without looking at each of its rows' props.
  */
 export const RowChunk = memo(function RowChunk({ rows, state, actions }: RowChunkProps) {
-  const states = state as ItemViewState | ItemViewState[];
   return (
     <div className="row-chunk">
       {rows.map((row, i) =>
-        renderRow(row, ROOT_CONTAINER_ID, Array.isArray(states) ? states[i] : states, actions),
+        renderRow(row, ROOT_CONTAINER_ID, Array.isArray(state) ? state[i] : state, actions),
       )}
     </div>
   );

@@ -38,6 +38,13 @@ function namedIds(state: ItemViewState): string[] {
   return named.filter((id): id is string => id !== null);
 }
 
+// `state` where one of the items it names is one that `concerns`, else the quiet state of its mode.
+function quietUnless(state: ItemViewState, concerns: (id: string) => boolean): ItemViewState {
+  const quiet = state.editMode ? QUIET_EDIT : QUIET_VIEW;
+  if (state === quiet) return state;
+  return namedIds(state).some(concerns) ? state : quiet;
+}
+
 /**
  * The state a group is drawn with: `state` itself where it names the group or an item inside it
  * (the dragged item, an open menu or palette, the link editor, a copied or failed mark), else the
@@ -45,16 +52,10 @@ function namedIds(state: ItemViewState): string[] {
  * groups it concerns, where every group of the board used to draw again.
  */
 export function stateForGroup(state: ItemViewState, group: BoardGroup): ItemViewState {
-  const quiet = state.editMode ? QUIET_EDIT : QUIET_VIEW;
-  if (state === quiet) return state;
-  return namedIds(state).some((id) => holds(group, id)) ? state : quiet;
+  return quietUnless(state, (id) => holds(group, id));
 }
 
 /** The same for a run of rows drawn together: `state` where it names one of them. */
 export function stateForRows(state: ItemViewState, rows: readonly BoardRow[]): ItemViewState {
-  const quiet = state.editMode ? QUIET_EDIT : QUIET_VIEW;
-  if (state === quiet) return state;
-  const named = namedIds(state);
-  if (named.length === 0) return quiet;
-  return rows.some((row) => named.includes(row.id)) ? state : quiet;
+  return quietUnless(state, (id) => rows.some((row) => row.id === id));
 }
