@@ -113,7 +113,11 @@ web_process_killed_at_start() {
   # otherwise refuses; it ends only the web process, which is not sanitized.
   start_tessery env LD_PRELOAD="$work/web_process_dies.so" \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$tessery"
-  wait_for_exit "$tessery_pid" 60 || fail "the program did not end"
+  if ! wait_for_exit "$tessery_pid" 60; then
+    # What the program shows and runs by then tells a hang from a page given up on.
+    import -window root "$out/$case_name.png" 2> /dev/null || true
+    fail "the program did not end; processes it started: $(pgrep -d ' ' -l -P "$tessery_pid")"
+  fi
   [ "$exit_code" = 101 ] || fail "exit code $exit_code, expected 101"
   [ "$(wc -l < "$work/tessery.log")" = 1 ] || fail "not one line: $(cat "$work/tessery.log")"
   grep -q '^the toolkit failed: ' "$work/tessery.log" || fail "no report: $(cat "$work/tessery.log")"
