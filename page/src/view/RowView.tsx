@@ -41,7 +41,7 @@ export function autoGrowTextarea(element: HTMLTextAreaElement) {
  * that is being dragged, which the drag ghost stands in for. Only values that concern this
  * row are passed, so an unchanged row gets equal props and its memoised view is skipped.
  */
-export function rowViewProps(
+function rowViewProps(
   row: BoardRow,
   containerId: string,
   state: ItemViewState,
